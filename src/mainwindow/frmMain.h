@@ -1,0 +1,76 @@
+#pragma once
+// The start-up window: eight link boxes of the user's tools and the buttons of the map and
+// console chores.
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+
+#include "platform.h"
+
+class QAction;
+class QComboBox;
+class QPushButton;
+
+namespace brindle {
+
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int kBoxes = 8;
+
+    explicit frmMain(Platform& platform, QWidget* parent = nullptr);
+
+    // Fills the boxes and the favourite-site caption from the settings file, repairing a
+    // missing entry count or favourite site. Runs once, before the window is first shown.
+    void Form_Load();
+    // Re-reads the entry counts and refills the eight boxes; leaves visibility and the
+    // favourite-site caption alone and writes nothing.
+    void LoadLinkBoxes();
+
+    QComboBox* linkBox(int n) const { return combos_[static_cast<size_t>(n - 1)]; }
+    QPushButton* websiteButton() const { return cmdWebsite; }
+    // Entry counts of the boxes, shared with the setup window for the whole run.
+    std::array<std::int16_t, kBoxes>& entryCounts() { return entryCounts_; }
+
+    void Combo1_Click() { comboClick(1); }
+    void Combo2_Click() { comboClick(2); }
+    void Combo3_Click() { comboClick(3); }
+    void Combo4_Click() { comboClick(4); }
+    void Combo5_Click() { comboClick(5); }
+    void Combo6_Click() { comboClick(6); }
+    void Combo7_Click() { comboClick(7); }
+    void Combo8_Click() { comboClick(8); }
+    void mnuExit_Click();
+
+private:
+    void buildControls();
+    void connectSlots();
+    void comboClick(int n);
+    std::int16_t readCount(int n, bool repairEmpty);
+    void fillBox(int n, int count);
+    void setBoxName(int n, const QString& name);
+
+    Platform& platform_;
+    std::array<std::int16_t, kBoxes> entryCounts_{};
+    std::array<QComboBox*, kBoxes> combos_{};
+    QPushButton* cmdBackup = nullptr;
+    QPushButton* cmdRestore = nullptr;
+    QPushButton* cmdApplyPPF = nullptr;
+    QPushButton* cmdCreatePPF = nullptr;
+    QPushButton* cmdWebsite = nullptr;
+    QPushButton* cmdOnline = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdOMF = nullptr;
+    QPushButton* cmdFTP = nullptr;
+    QAction* mnuSetup = nullptr;
+    QAction* mnuHelp = nullptr;
+    QAction* mnuExit = nullptr;
+};
+
+// The favourite site stored on a first start.
+inline const QString kDefaultSiteName = QStringLiteral("Example Modding Site");
+inline const QString kDefaultSiteUrl = QStringLiteral("http://modding.example.org/");
+
+} // namespace brindle

@@ -1,0 +1,278 @@
+#include "profilestore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
+#include "../platform/fileio.h"
+#include "modINI.h"
+#include "profiletext.h"
+#include "textcase.h"
+
+namespace brindle::settings {
+
+namespace {
+
+using fileio::FileStamp;
+using fileio::StatStatus;
+
+// A file changed twice within one tick of the file system's clock keeps its timestamp, so a
+// cache entry younger than this is confirmed by comparing the bytes, not trusted blindly.
+constexpr std::int64_t kRacyWindowNs = 50'000'000;
+
+struct CacheEntry
+{
+    FileStamp stamp;
+    std::string bytes;                         // exactly what is on disk
+    std::shared_ptr<const ProfileText> parsed; // built on first use
+    const ProfileText& text()
+    {
+        if (!parsed)
+            parsed = std::make_shared<const ProfileText>(bytes);
+        return *parsed;
+    }
+};
+
+struct Store
+{
+    std::string programFolder = ".";
+    FailureHandler onReadFailure;
+    FailureHandler onWriteFailure;
+    bool writeFailing = false;
+    std::unordered_map<std::string, CacheEntry> cache;
+};
+
+Store& store()
+{
+    static Store s;
+    return s;
+}
+
+std::int64_t nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool isRacy(const FileStamp& stamp)
+{
+    return nowNs() - stamp.modifiedNs < kRacyWindowNs;
+}
+
+enum class Lookup { Found, Missing, Failed };
+
+struct Resolved
+{
+    Lookup result = Lookup::Missing;
+    std::string path; // the file to use (the caller's spelling when none exists yet)
+    FileStamp stamp;
+    std::string error;
+};
+
+// Finds the file the way a case-insensitive file system would: the caller's spelling first,
+// then any entry of the folder whose name differs only in letter case.
+Resolved resolve(const std::string& path)
+{
+    Resolved r;
+    r.path = path;
+    auto st = fileio::statFile(path);
+    if (st.status == StatStatus::Missing) {
+        auto [folder, name] = fileio::splitPath(path);
+        const std::string want = foldCase(name);
+        auto match = fileio::findEntry(folder, [&](std::string_view entry) {
+            return (entry.size() == name.size() || !isAscii(entry)) && foldCase(entry) == want;
+        });
+        if (!match)
+            return r;
+        r.path = folder.empty() ? *match : (folder == "/" ? "/" : folder + "/") + *match;
+        st = fileio::statFile(r.path);
+    }
+    switch (st.status) {
+    case StatStatus::Regular:
+        r.result = Lookup::Found;
+        r.stamp = st.stamp;
+        break;
+    case StatStatus::Missing:
+        r.result = Lookup::Missing;
+        break;
+    case StatStatus::NotAFile:
+    case StatStatus::Error:
+        r.result = Lookup::Failed;
+        r.error = st.error;
+        break;
+    }
+    return r;
+}
+
+// The cached contents of a file that exists, re-read when the file has changed.
+CacheEntry* load(const Resolved& r, std::string& error)
+{
+    auto& cache = store().cache;
+    auto it = cache.find(r.path);
+    if (it != cache.end() && it->second.stamp == r.stamp && !isRacy(r.stamp))
+        return &it->second;
+
+    std::string bytes;
+    if (!fileio::readWholeFile(r.path, bytes, error)) {
+        if (it != cache.end())
+            cache.erase(it);
+        return nullptr;
+    }
+    if (it == cache.end())
+        it = cache.emplace(r.path, CacheEntry{}).first;
+    CacheEntry& e = it->second;
+    if (e.bytes != bytes || !e.parsed) {
+        e.bytes = std::move(bytes);
+        e.parsed.reset();
+    }
+    e.stamp = r.stamp;
+    return &e;
+}
+
+void reportWriteFailure(const std::string& path, const std::string& reason)
+{
+    Store& s = store();
+    if (s.writeFailing)
+        return;
+    s.writeFailing = true;
+    if (s.onWriteFailure)
+        s.onWriteFailure({path, reason});
+    else
+        std::fprintf(stderr, "brindle: cannot write %s: %s\n", path.c_str(), reason.c_str());
+}
+
+bool hasLineBreakOrNul(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Why a section or key name cannot be stored so that it reads back as itself, or "" if it can.
+std::string unstorableName(std::string_view section, std::string_view key)
+{
+    const std::string_view k = trimProfileBlanks(key);
+    if (hasLineBreakOrNul(section) || section.find(']') != std::string_view::npos)
+        return "the section name \"" + std::string(section) + "\" cannot be stored in a settings file";
+    if (k.empty() || k.front() == '[' || k.find('=') != std::string_view::npos || hasLineBreakOrNul(key))
+        return "the key name \"" + std::string(key) + "\" cannot be stored in a settings file";
+    return {};
+}
+
+} // namespace
+
+void setProgramFolder(std::string folder)
+{
+    store().programFolder = folder.empty() ? std::string(".") : std::move(folder);
+}
+
+const std::string& programFolder()
+{
+    return store().programFolder;
+}
+
+void setReadFailureHandler(FailureHandler handler)
+{
+    store().onReadFailure = std::move(handler);
+}
+
+void setWriteFailureHandler(FailureHandler handler)
+{
+    store().onWriteFailure = std::move(handler);
+    store().writeFailing = false;
+}
+
+std::string profilePath(std::string_view folder, std::string_view fileName)
+{
+    std::string f(folder.empty() ? std::string_view(store().programFolder) : folder);
+    if (!f.empty() && f.back() == '\\') {
+        f.back() = ' ';
+        while (!f.empty() && f.back() == ' ')
+            f.pop_back();
+    }
+    f += '\\';
+    f += fileName;
+    return fileio::toNativeSeparators(std::move(f));
+}
+
+void clearProfileCache()
+{
+    store().cache.clear();
+}
+
+} // namespace brindle::settings
+
+using namespace brindle::settings;
+
+std::string ReadINI(const std::string& section, const std::string& key, const std::string& fileName,
+                    std::int32_t bufferSize, const std::string& folder)
+{
+    if (bufferSize <= 1)
+        return {};
+    const Resolved r = resolve(profilePath(folder, fileName));
+    std::string error = r.error;
+    CacheEntry* entry = nullptr;
+    if (r.result == Lookup::Missing) {
+        return {};
+    } else if (r.result == Lookup::Found) {
+        entry = load(r, error);
+    }
+    if (!entry) {
+        Store& s = store();
+        if (s.onReadFailure) {
+            s.onReadFailure({r.path, error});
+        } else {
+            std::fprintf(stderr, "brindle: Error into INI file: %s: %s\n", r.path.c_str(), error.c_str());
+            std::_Exit(1);
+        }
+        return {};
+    }
+    std::optional<std::string> v = entry->text().value(section, key);
+    if (!v)
+        return {};
+    v->resize(utf8PrefixLength(*v, static_cast<std::size_t>(bufferSize) - 1));
+    return *v;
+}
+
+void WriteINI(const std::string& section, const std::string& key, const std::string& value,
+              const std::string& fileName, const std::string& folder)
+{
+    const std::string path = profilePath(folder, fileName);
+    if (std::string why = unstorableName(section, key); !why.empty()) {
+        reportWriteFailure(path, why);
+        return;
+    }
+    // One line holds one value: line breaks inside it would split it into other keys.
+    std::string clean = toUtf8(value);
+    for (char& c : clean)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+
+    Resolved r = resolve(path);
+    CacheEntry* entry = nullptr;
+    std::string error = r.error;
+    if (r.result == Lookup::Found)
+        entry = load(r, error);
+    if (r.result == Lookup::Failed || (r.result == Lookup::Found && !entry)) {
+        reportWriteFailure(r.path, error);
+        return;
+    }
+
+    static const ProfileText empty;
+    const ProfileText& current = entry ? entry->text() : empty;
+    std::optional<std::string> updated = current.withValue(section, key, clean);
+    if (!updated)
+        return; // the file already says exactly this
+
+    std::optional<brindle::fileio::FileStamp> stamp = brindle::fileio::replaceFileAtomically(r.path, *updated, error);
+    if (!stamp) {
+        reportWriteFailure(r.path, error);
+        return;
+    }
+    Store& s = store();
+    s.writeFailing = false;
+    CacheEntry& e = s.cache[r.path];
+    e.stamp = *stamp;
+    e.bytes = std::move(*updated);
+    e.parsed.reset();
+}

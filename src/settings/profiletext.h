@@ -1,0 +1,75 @@
+#pragma once
+// One settings file held in memory as its exact bytes plus an index of its sections and
+// keys. Edits change the bytes of one line (or insert one), never anything else.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brindle::settings {
+
+class ProfileText
+{
+public:
+    explicit ProfileText(std::string bytes = {});
+
+    const std::string& bytes() const { return raw_; }
+
+    // The stored value of the key, without the blanks around it and without a pair of
+    // surrounding quotes, as UTF-8; nullopt when the section or key does not exist.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+
+    // The file's bytes with the key set to `value` (UTF-8, no line breaks): the key's line is
+    // replaced, or a line is added at the end of its section, or the section is added at the
+    // end of the file. nullopt when the file already holds exactly that.
+    std::optional<std::string> withValue(std::string_view section, std::string_view key,
+                                         std::string_view value) const;
+
+    // Every section and key name as found first in the file, in file order.
+    std::vector<std::pair<std::string, std::string>> names() const;
+
+private:
+    struct Key
+    {
+        std::string name; // as written in the file
+        std::size_t lineBegin = 0, lineEnd = 0;
+        std::size_t valueBegin = 0, valueEnd = 0;
+        bool hasValue = false;
+    };
+    struct Section
+    {
+        std::string name;
+        std::size_t insertAt = 0;    // where a new key's line goes
+        bool insertNeedsBreak = false; // the line before `insertAt` has no line break
+        std::vector<Key> keys;         // in file order, first occurrences only
+        std::unordered_map<std::string, std::size_t> keyIndex;
+    };
+    enum class Encoding { Bytes, Utf16LE, Utf16BE };
+
+    const std::string& text() const { return encoding_ == Encoding::Bytes ? raw_ : utf8_; }
+    void parse();
+    const Section* findSection(std::string_view name) const;
+    const Key* findKey(const Section& section, std::string_view key) const;
+    std::string encode(std::string text) const;
+
+    std::string raw_;
+    std::string utf8_; // the text as UTF-8 when the file is UTF-16
+    Encoding encoding_ = Encoding::Bytes;
+    std::size_t textBegin_ = 0; // after a UTF-8 byte-order mark
+    std::vector<Section> sections_; // [0] holds the lines before the first section header
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+};
+
+// Blanks as the settings file knows them: white space and the old end-of-file mark (Ctrl-Z).
+constexpr bool isProfileBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string_view trimProfileBlanks(std::string_view s);
+
+} // namespace brindle::settings
