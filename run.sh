@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Brindle and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/ensure-deps.sh
+brindle_ensure_deps
+brindle_build build -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF
+exec ./build/Brindle/brindle
