@@ -1,0 +1,115 @@
+// The pieces under the store: entry counts, text decoding and name matching.
+
+#include <QTest>
+
+#include "profiletext.h"
+#include "settingskeys.h"
+#include "textcase.h"
+
+using namespace brindle;
+
+class TestProfileText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void counts_data();
+    void counts();
+    void decoding_data();
+    void decoding();
+    void namesMatchWithoutCase_data();
+    void namesMatchWithoutCase();
+    void damagedUtf16IsLeftAsBytes();
+    void namesListsFirstOccurrences();
+};
+
+void TestProfileText::counts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addRow("zero") << "0" << 0;
+    QTest::addRow("three digits") << "999" << 999;
+    QTest::addRow("leading zeros") << "007" << 7;
+    QTest::addRow("plus sign") << "+5" << 5;
+    QTest::addRow("negative") << "-3" << -3;
+    QTest::addRow("lowest") << "-32768" << -32768;
+    QTest::addRow("highest") << "32767" << 32767;
+    QTest::addRow("one past highest") << "32768" << 0;
+    QTest::addRow("empty") << "" << 0;
+    QTest::addRow("trailing letters") << "12abc" << 0;
+    QTest::addRow("letters") << "many" << 0;
+    QTest::addRow("decimal point") << "2.5" << 0;
+    QTest::addRow("two signs") << "+-4" << 0;
+    QTest::addRow("hex") << "0x10" << 0;
+}
+
+void TestProfileText::counts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(int(keys::parseCount(text.toStdString())), count);
+}
+
+void TestProfileText::decoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("ASCII") << QByteArray("abc") << "abc";
+    QTest::addRow("UTF-8 stays") << QByteArray("caf\xC3\xA9") << "café";
+    QTest::addRow("Latin-1 range") << QByteArray("caf\xE9") << "café";
+    QTest::addRow("Windows-1252 punctuation") << QByteArray("\x93quoted\x94 \x80") << "“quoted” €";
+    QTest::addRow("unassigned byte kept as its code") << QByteArray("\x81") << "\u0081";
+    QTest::addRow("truncated UTF-8 is 1252") << QByteArray("\xC3") << "Ã";
+    QTest::addRow("overlong UTF-8 is 1252") << QByteArray("\xC0\xAF") << "À¯";
+}
+
+void TestProfileText::decoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(settings::toUtf8(bytes.toStdString())), text);
+}
+
+void TestProfileText::namesMatchWithoutCase_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::addRow("ASCII") << "Options" << "oPTIONS" << true;
+    QTest::addRow("Latin-1 letters") << "ÄRGER" << "ärger" << true;
+    QTest::addRow("Latin Extended-A") << "ŁÓDŹ" << "łódź" << true;
+    QTest::addRow("Cyrillic") << "ПАПКА" << "папка" << true;
+    QTest::addRow("different words") << "name" << "names" << false;
+    QTest::addRow("multiplication sign is no letter") << "×" << "÷" << false;
+}
+
+void TestProfileText::namesMatchWithoutCase()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(settings::foldCase(a.toStdString()) == settings::foldCase(b.toStdString()), same);
+    // A Windows-1252 spelling of the same name matches too.
+    const QByteArray latin1 = a.toLatin1();
+    if (a == QString::fromLatin1(latin1) && !a.contains(u'×'))
+        QCOMPARE(settings::foldCase(latin1.toStdString()) == settings::foldCase(b.toStdString()), same);
+}
+
+void TestProfileText::damagedUtf16IsLeftAsBytes()
+{
+    // An odd number of bytes after a UTF-16 mark: no conversion, so a write changes one line only.
+    const std::string damaged("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\x01", 17);
+    settings::ProfileText text(damaged);
+    const auto updated = text.withValue("B", "x", "1");
+    QVERIFY(updated.has_value());
+    QCOMPARE(updated->substr(0, damaged.size()), damaged);
+}
+
+void TestProfileText::namesListsFirstOccurrences()
+{
+    settings::ProfileText text("k=0\r\n[A]\r\nx=1\r\nX=2\r\n[B]\r\ny=1\r\n[a]\r\nz=3\r\n");
+    using Names = std::vector<std::pair<std::string, std::string>>;
+    QCOMPARE(text.names(), (Names{{"", "k"}, {"A", "x"}, {"B", "y"}}));
+}
+
+QTEST_APPLESS_MAIN(TestProfileText)
+#include "test_profiletext.moc"
