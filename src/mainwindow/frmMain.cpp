@@ -179,7 +179,8 @@ void frmMain::buildControls()
     columns->addLayout(left);
     columns->addWidget(makeLine(backdrop, "Line5", QFrame::VLine));
     columns->addLayout(right);
-    columns->setSizeConstraint(QLayout::SetFixedSize);
+    // Fixed at the size the layout needs for the current font.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     QWidget* order[] = {linkBox(1), linkBox(2), linkBox(3), linkBox(4), linkBox(5),   linkBox(6),
                         linkBox(7), linkBox(8), cmdBackup,  cmdRestore, cmdOnline,    cmdFTP,

@@ -1,5 +1,6 @@
 #include "profilestore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,11 +243,13 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
         reportWriteFailure(path, why);
         return;
     }
-    // One line holds one value: line breaks inside it would split it into other keys.
+    // One line holds one value: line breaks inside it would split it into other keys. Blanks
+    // before it are dropped, as they would be on reading.
     std::string clean = toUtf8(value);
     for (char& c : clean)
         if (c == '\r' || c == '\n' || c == '\0')
             c = ' ';
+    clean.erase(0, std::find_if_not(clean.begin(), clean.end(), isProfileBlank) - clean.begin());
 
     Resolved r = resolve(path);
     CacheEntry* entry = nullptr;

@@ -2,6 +2,8 @@
 
 #include "textcase.h"
 
+#include <algorithm>
+
 namespace brindle::settings {
 
 namespace {
@@ -68,7 +70,8 @@ void ProfileText::parse()
             next += (t[next] == '\r' && next + 1 < t.size() && t[next + 1] == '\n') ? 2 : 1;
         pos = next;
 
-        std::size_t b = lineBegin, e = lineEnd;
+        // A NUL byte ends what the line says, as it ends a C string.
+        std::size_t b = lineBegin, e = std::min(lineEnd, t.find('\0', lineBegin));
         while (b < e && isProfileBlank(t[b]))
             ++b;
         while (e > b && isProfileBlank(t[e - 1]))
@@ -82,7 +85,7 @@ void ProfileText::parse()
             if (close != std::string_view::npos && close > b) {
                 sections_.push_back(Section{});
                 current = &sections_.back();
-                current->name = std::string(t.substr(b + 1, close - b - 1));
+                current->name = std::string(trimProfileBlanks(t.substr(b + 1, close - b - 1)));
                 current->insertAt = hasBreak ? next : lineEnd;
                 current->insertNeedsBreak = !hasBreak;
                 sectionIndex_.try_emplace(foldCase(current->name), sections_.size() - 1);
@@ -134,9 +137,7 @@ std::optional<std::string> ProfileText::value(std::string_view section, std::str
     const Key* k = findKey(*s, key);
     if (!k || !k->hasValue)
         return std::nullopt;
-    std::string_view v = std::string_view(text()).substr(k->valueBegin, k->valueEnd - k->valueBegin);
-    // Text after a NUL byte is not part of the value, as with the C strings of the original service.
-    v = v.substr(0, v.find('\0'));
+    const std::string_view v = std::string_view(text()).substr(k->valueBegin, k->valueEnd - k->valueBegin);
     return toUtf8(stripQuotes(v));
 }
 

@@ -167,6 +167,12 @@ void TestProfile::reads_data()
     QTest::addRow("UTF-16 file") << "utf16le.ini" << "combo4" << "name" << 64 << "Werkzeug ü";
     QTest::addRow("UTF-16 file, second key") << "utf16le.ini" << "COMBO4" << "item1" << 64 << "日本";
     QTest::addRow("value ends at a NUL byte") << "nul-ctrlz.ini" << "A" << "k" << 64 << "a";
+    QTest::addRow("line after a NUL byte is read") << "nul-ctrlz.ini" << "A" << "after" << 64 << "2";
+    QTest::addRow("blanks inside the brackets") << "odd-headers.ini" << "Spaced" << "k" << 64 << "1";
+    QTest::addRow("text after the bracket") << "odd-headers.ini" << "Trailing" << "k" << 64 << "2";
+    QTest::addRow("last bracket closes the name") << "odd-headers.ini" << "A]" << "k" << 64 << "3";
+    QTest::addRow("no closing bracket is a key line") << "odd-headers.ini" << "A]" << "[Open" << 64 << "";
+    QTest::addRow("equals signs after the first belong to the value") << "odd-headers.ini" << "A]" << "url" << 64 << "http://x/?a=b";
     QTest::addRow("Ctrl-Z is a blank") << "nul-ctrlz.ini" << "A" << "z" << 64 << "1";
 }
 
@@ -229,6 +235,7 @@ void TestProfile::writes_data()
                                   << QByteArray("[A]\ra=1\rb=9\r");
     QTest::addRow("line breaks in a value become blanks")
         << QByteArray("[A]\r\n") << "A" << "v" << "x\r\n[Evil]\r\ny=1" << QByteArray("[A]\r\nv=x  [Evil]  y=1\r\n");
+    QTest::addRow("blanks before a value are dropped") << QByteArray("[A]\r\n") << "A" << "v" << "  x " << QByteArray("[A]\r\nv=x \r\n");
     QTest::addRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[A]\r\na=1\r\n") << "A" << "a" << "é"
                                           << QByteArray("\xEF\xBB\xBF[A]\r\na=\xC3\xA9\r\n");
     QTest::addRow("key before any section") << QByteArray("[A]\r\na=1\r\n") << "" << "top" << "1"
