@@ -1,0 +1,131 @@
+// The built program, copied into an empty folder and started as a user would start it.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kExpected = "[Entries]\r\ncombo1=0\r\ncombo2=0\r\ncombo3=0\r\ncombo4=0\r\n"
+                             "combo5=0\r\ncombo6=0\r\ncombo7=0\r\ncombo8=0\r\n"
+                             "[Website]\r\nname=Example Modding Site\r\nURL=http://modding.example.org/\r\n";
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Watches a folder for the program reading or writing its settings file.
+class FolderWatch
+{
+public:
+    explicit FolderWatch(const QString& folder)
+    {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                                IN_CLOSE_NOWRITE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+
+    // Waits up to `ms` for events; returns the masks seen for "Settings.ini" (any case).
+    QList<uint32_t> collect(int ms)
+    {
+        QList<uint32_t> masks;
+        pollfd p{fd_, POLLIN, 0};
+        while (::poll(&p, 1, ms) > 0) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + i);
+                if (e->len && QString::fromLocal8Bit(e->name).compare("settings.ini", Qt::CaseInsensitive) == 0)
+                    masks << e->mask;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+            if (!masks.isEmpty())
+                ms = 1000; // the rest of the start-up: give it a moment to write anything it would
+        }
+        return masks;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+class TestFirstStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstStartCreatesSettingsSecondChangesNothing();
+};
+
+void TestFirstStart::firstStartCreatesSettingsSecondChangesNothing()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath("brindle");
+    QVERIFY(QFile::copy(QStringLiteral(BRINDLE_EXECUTABLE), program));
+    QVERIFY(QDir(folder.path()).mkdir("Resources"));
+    const QString settings = folder.filePath("Settings.ini");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    auto start = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QDir::rootPath()); // the settings go to the program's folder, not here
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, {});
+        QVERIFY(p.waitForStarted(10000));
+    };
+
+    QProcess first;
+    start(first);
+    QTRY_VERIFY_WITH_TIMEOUT(contents(settings).contains("URL="), 30000);
+    QTest::qWait(500);
+    QCOMPARE(first.state(), QProcess::Running); // the window is up, not crashed
+    QCOMPARE(contents(settings), kExpected);
+    first.kill();
+    first.waitForFinished();
+
+    const ino_t inode = inodeOf(settings);
+    FolderWatch watch(folder.path());
+    QVERIFY(watch.valid());
+    QProcess second;
+    start(second);
+    const QList<uint32_t> events = watch.collect(30000);
+    QVERIFY2(!events.isEmpty(), "the second start never read its settings");
+    for (uint32_t mask : events)
+        QCOMPARE(mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE), 0u);
+    QCOMPARE(second.state(), QProcess::Running);
+    QCOMPARE(contents(settings), kExpected);
+    QCOMPARE(inodeOf(settings), inode);
+    second.kill();
+    second.waitForFinished();
+    QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{"Settings.ini", "brindle"}));
+}
+
+QTEST_GUILESS_MAIN(TestFirstStart)
+#include "test_firststart.moc"
