@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QListView>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include "linkbox.h"
 #include "settingsaccess.h"
 
 namespace brindle {
@@ -132,23 +132,12 @@ void frmMain::buildControls()
     cmdWebsite->setFixedHeight(2 * buttonHeight);
 
     for (int n = 1; n <= kBoxes; ++n) {
-        auto* box = new QComboBox(backdrop);
+        auto* box = new LinkBox(backdrop);
         const QString name = QStringLiteral("Combo%1").arg(n);
         box->setObjectName(name);
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        // Sized from the font, never from its entries: measuring 999 entries costs a visible pause.
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(8);
         box->setFixedWidth(width);
-        if (auto* view = qobject_cast<QListView*>(box->view()))
-            view->setUniformItemSizes(true);
         box->setEditText(name);
         box->setAccessibleName(QStringLiteral("Link box %1").arg(n));
-        // A hidden box leaves its gap; the others keep their places.
-        QSizePolicy policy = box->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        box->setSizePolicy(policy);
         combos_[static_cast<size_t>(n - 1)] = box;
     }
 
@@ -197,7 +186,7 @@ void frmMain::connectSlots()
                                                &frmMain::Combo5_Click, &frmMain::Combo6_Click,
                                                &frmMain::Combo7_Click, &frmMain::Combo8_Click};
     for (int n = 1; n <= kBoxes; ++n)
-        connect(linkBox(n), &QComboBox::activated, this, clicks[n - 1]);
+        connect(linkBox(n), &LinkBox::picked, this, clicks[n - 1]);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
 }
 

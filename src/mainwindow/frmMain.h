@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "linkbox.h"
 #include "platform.h"
 
 class QAction;
-class QComboBox;
 class QPushButton;
 
 namespace brindle {
@@ -29,7 +29,7 @@ public:
     // favourite-site caption alone and writes nothing.
     void LoadLinkBoxes();
 
-    QComboBox* linkBox(int n) const { return combos_[static_cast<size_t>(n - 1)]; }
+    LinkBox* linkBox(int n) const { return combos_[static_cast<size_t>(n - 1)]; }
     QPushButton* websiteButton() const { return cmdWebsite; }
     // Entry counts of the boxes, shared with the setup window for the whole run.
     std::array<std::int16_t, kBoxes>& entryCounts() { return entryCounts_; }
@@ -54,7 +54,7 @@ private:
 
     Platform& platform_;
     std::array<std::int16_t, kBoxes> entryCounts_{};
-    std::array<QComboBox*, kBoxes> combos_{};
+    std::array<LinkBox*, kBoxes> combos_{};
     QPushButton* cmdBackup = nullptr;
     QPushButton* cmdRestore = nullptr;
     QPushButton* cmdApplyPPF = nullptr;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "fakeplatform.h"
 #include "findchild.h"
@@ -373,11 +374,23 @@ void TestFrmMain::typingStartsNothing()
     QComboBox* box = l.window->linkBox(1);
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
-    QTest::keyClicks(box->lineEdit(), "typed");
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "typed");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(box->currentText(), QStringLiteral("Toolstyped"));
+    // Text that equals an entry, confirmed with Enter or by leaving the box, is still no pick.
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(!box->hasFocus());
     QVERIFY(l.platform.starts.isEmpty());
     QCOMPARE(items(box), QStringList{"a"});
     QCOMPARE(l.folder.settings(), file);
+    // Nor is the mouse wheel passing over the box.
+    QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    QVERIFY(l.platform.starts.isEmpty());
 }
 
 void TestFrmMain::emptyBoxStartsNothing()

@@ -1,0 +1,28 @@
+#pragma once
+// A link box: a drop-down combo box with an editable text field, whose `picked` signal fires
+// when the user picks an entry from its list or moves the selection with the keyboard, and
+// never because of what is typed into the text field or the mouse wheel passing over it.
+
+#include <QComboBox>
+
+namespace brindle {
+
+class LinkBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit LinkBox(QWidget* parent = nullptr);
+
+signals:
+    void picked(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool editing_ = false; // the text field is being confirmed: a match is not a pick
+};
+
+} // namespace brindle
