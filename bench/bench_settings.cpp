@@ -132,6 +132,7 @@ struct ReadResult
     double floorMs = 0;     // median, parse once + lookups
     double justWrittenMs = 0; // median, right after a WriteINI of the file
     double statMs = 0;      // median, the stat() calls alone
+    double parseMs = 0;     // median, building ProfileText alone
     bool same = false;
 };
 
@@ -157,7 +158,7 @@ ReadResult benchReads(const char* label, int entriesPerBox, int reps)
     r.reads = first.reads;
     r.same = first == startupLookups(file.bytes);
 
-    std::vector<double> cold, warm, floor, stats, justWritten;
+    std::vector<double> cold, warm, floor, stats, parses, justWritten;
     for (int i = 0; i < reps; ++i) {
         settings::clearProfileCache();
         t0 = Clock::now();
@@ -173,6 +174,10 @@ ReadResult benchReads(const char* label, int entriesPerBox, int reps)
         r.same &= startupLookups(file.bytes) == first;
         floor.push_back(msSince(t0));
         stats.push_back(statOnlyMs(path, first.reads));
+        t0 = Clock::now();
+        const settings::ProfileText parsed(file.bytes);
+        parses.push_back(msSince(t0));
+        r.same &= !parsed.bytes().empty();
     }
     // Reads right after a write, as when a window reloads the boxes after saving.
     const int writeReps = std::max(3, reps / 4);
@@ -187,6 +192,7 @@ ReadResult benchReads(const char* label, int entriesPerBox, int reps)
     r.warmMs = median(warm);
     r.floorMs = median(floor);
     r.statMs = median(stats);
+    r.parseMs = median(parses);
     r.justWrittenMs = median(justWritten);
     r.same &= minimum(warm) > 0; // nothing optimised away
     bench::removeFolder(folder, {kFile});
@@ -338,9 +344,9 @@ void printReads(const ReadResult& r, int reps)
     std::printf("  floor: parse once + lookups in memory %10.3f ms   median of %d\n", r.floorMs, reps);
     std::printf("  ratio warm ReadINI / floor            %10.2f   (goal <= 6)\n", r.warmMs / r.floorMs);
     std::printf("  ratio cold ReadINI / floor            %10.2f\n", r.coldMs / r.floorMs);
-    std::printf("  for information: %ld stat() calls alone %.3f ms; the same reads right after a WriteINI "
-                "%.3f ms\n",
-                r.reads, r.statMs, r.justWrittenMs);
+    std::printf("  for information: parse alone %.3f ms; %ld stat() calls alone %.3f ms;\n"
+                "    the same reads right after a WriteINI %.3f ms\n",
+                r.parseMs, r.reads, r.statMs, r.justWrittenMs);
     std::printf("  results of ReadINI and floor identical: %s\n", r.same ? "yes" : "NO");
 }
 

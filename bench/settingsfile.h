@@ -30,8 +30,8 @@ inline std::string itemText(int n, int k)
 inline std::string linkText(int n, int k)
 {
     const std::string kk = std::to_string(k);
-    return "/home/user/Modding Tools/Box " + std::to_string(n) + " Utilities/Tool " + kk +
-           " (v2.1)/bin/tool" + kk + "-editor.exe --open \"/home/user/Maps/map" + kk + ".map\"";
+    return "/home/user/Modding Tools/Box " + std::to_string(n) + " Utilities/Tool " + kk + "/bin/tool" + kk +
+           ".exe --open \"/home/user/Maps/map" + kk + ".map\"";
 }
 
 inline std::string boxName(int n)
