@@ -12,7 +12,7 @@ namespace brindle::test {
 
 class ProgramFolder
 {
-public:
+  public:
     ProgramFolder() : dir_(QDir::tempPath() + QStringLiteral("/brindle launch XXXXXX"))
     {
         if (!dir_.isValid())
@@ -22,7 +22,10 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& relative) const { return dir_.filePath(relative); }
     // "{root}" in `text` becomes the folder's path.
-    QString expand(const QString& text) const { return QString(text).replace(QStringLiteral("{root}"), path()); }
+    QString expand(const QString& text) const
+    {
+        return QString(text).replace(QStringLiteral("{root}"), path());
+    }
     QStringList expand(const QStringList& texts) const
     {
         QStringList out;
@@ -61,7 +64,8 @@ public:
         if (kind == QLatin1String("elf"))
             copyProgram(QStringLiteral("/bin/true"), relative);
         else if (kind == QLatin1String("mz") || kind == QLatin1String("mz-exec"))
-            write(relative, QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'), kind == QLatin1String("mz-exec"));
+            write(relative, QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(120, '\0'),
+                  kind == QLatin1String("mz-exec"));
         else if (kind == QLatin1String("sh") || kind == QLatin1String("sh-noexec"))
             write(relative, "#!/bin/sh\nexit 0\n", kind == QLatin1String("sh"));
         else if (kind == QLatin1String("env-noexec"))
@@ -81,7 +85,7 @@ public:
             make(e.section(u':', 0, 0), e.section(u':', 1));
     }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -12,7 +12,7 @@ using brindle::test::ProgramFolder;
 class TestCommandLine : public QObject
 {
     Q_OBJECT
-private slots:
+  private slots:
     void splitting_data();
     void splitting();
     void plans_data();
@@ -32,27 +32,27 @@ void TestCommandLine::splitting_data()
     QTest::addRow("runs of blanks and tabs") << "  a   b\t\tc \t" << QStringList{"a", "b", "c"};
     QTest::addRow("quotes group and vanish") << "\"a b\" c" << QStringList{"a b", "c"};
     QTest::addRow("quotes inside a word") << "x\"a b\"y z" << QStringList{"xa by", "z"};
-    QTest::addRow("quoted Windows path") << "\"C:\\Program Files\\x.exe\" -v"
-                                         << QStringList{"C:\\Program Files\\x.exe", "-v"};
-    QTest::addRow("backslashes not before a quote are literal") << "C:\\dir\\\\sub\\ \\\\server\\share"
-                                                                << QStringList{"C:\\dir\\\\sub\\", "\\\\server\\share"};
-    QTest::addRow("trailing backslash doubled before closing quote") << "\"C:\\Program Files\\\\\" next"
-                                                                     << QStringList{"C:\\Program Files\\", "next"};
-    QTest::addRow("single backslash before closing quote escapes it") << "\"C:\\dir\\\" next"
-                                                                      << QStringList{"C:\\dir\" next"};
+    QTest::addRow("quoted Windows path")
+        << "\"C:\\Program Files\\x.exe\" -v" << QStringList{"C:\\Program Files\\x.exe", "-v"};
+    QTest::addRow("backslashes not before a quote are literal")
+        << "C:\\dir\\\\sub\\ \\\\server\\share" << QStringList{"C:\\dir\\\\sub\\", "\\\\server\\share"};
+    QTest::addRow("trailing backslash doubled before closing quote")
+        << "\"C:\\Program Files\\\\\" next" << QStringList{"C:\\Program Files\\", "next"};
+    QTest::addRow("single backslash before closing quote escapes it")
+        << "\"C:\\dir\\\" next" << QStringList{"C:\\dir\" next"};
     QTest::addRow("one backslash, literal quote") << "a\\\"b" << QStringList{"a\"b"};
-    QTest::addRow("three backslashes, one backslash and a literal quote") << "a\\\\\\\"b c"
-                                                                           << QStringList{"a\\\"b", "c"};
-    QTest::addRow("four backslashes, two backslashes and quoting toggles") << "\"a\\\\\\\\\" b"
-                                                                            << QStringList{"a\\\\", "b"};
+    QTest::addRow("three backslashes, one backslash and a literal quote")
+        << "a\\\\\\\"b c" << QStringList{"a\\\"b", "c"};
+    QTest::addRow("four backslashes, two backslashes and quoting toggles")
+        << "\"a\\\\\\\\\" b" << QStringList{"a\\\\", "b"};
     QTest::addRow("two backslashes open quoting") << "a\\\\\"b c\"" << QStringList{"a\\b c"};
     QTest::addRow("escaped quotes inside quotes") << "\"say \\\"hi\\\"\" x" << QStringList{"say \"hi\"", "x"};
     QTest::addRow("empty quoted argument") << "a \"\" b" << QStringList{"a", "", "b"};
     QTest::addRow("only an empty quoted argument") << "\"\"" << QStringList{""};
-    QTest::addRow("doubled quote inside quotes is a literal quote") << "\"a\"\"b c\" d"
-                                                                    << QStringList{"a\"b c", "d"};
-    QTest::addRow("doubled quote after even backslashes inside quotes") << "\"a\\\\\"\"b c\""
-                                                                        << QStringList{"a\\\"b c"};
+    QTest::addRow("doubled quote inside quotes is a literal quote")
+        << "\"a\"\"b c\" d" << QStringList{"a\"b c", "d"};
+    QTest::addRow("doubled quote after even backslashes inside quotes")
+        << "\"a\\\\\"\"b c\"" << QStringList{"a\\\"b c"};
     QTest::addRow("doubled quote outside quotes is nothing") << "a\"\"b c" << QStringList{"ab", "c"};
     QTest::addRow("unclosed quote runs to the end") << "x \"a  b" << QStringList{"x", "a  b"};
     QTest::addRow("blanks and tabs kept inside quotes") << "\" a\t b \"" << QStringList{" a\t b "};
@@ -83,23 +83,22 @@ void TestCommandLine::plans_data()
     QTest::addRow("unquoted path with blanks, no arguments")
         << QStringList{"sh:My Tools/run me.sh"} << script << "" << script << QStringList{} << tools;
     QTest::addRow("unquoted path with blanks and arguments")
-        << QStringList{"sh:My Tools/run me.sh"} << script + " -x \"two words\"  C:\\dir\\" << ""
-        << script << QStringList{"-x", "two words", "C:\\dir\\"} << tools;
-    QTest::addRow("tab ends the program too")
-        << QStringList{"sh:My Tools/run me.sh"} << script + "\ta\tb" << "" << script << QStringList{"a", "b"}
-        << tools;
+        << QStringList{"sh:My Tools/run me.sh"} << script + " -x \"two words\"  C:\\dir\\"
+        << "" << script << QStringList{"-x", "two words", "C:\\dir\\"} << tools;
+    QTest::addRow("tab ends the program too") << QStringList{"sh:My Tools/run me.sh"} << script + "\ta\tb"
+                                              << "" << script << QStringList{"a", "b"} << tools;
     QTest::addRow("blanks around the line are dropped")
-        << QStringList{"sh:My Tools/run me.sh"} << " \t" + script + " a  " << "" << script << QStringList{"a"}
-        << tools;
+        << QStringList{"sh:My Tools/run me.sh"} << " \t" + script + " a  "
+        << "" << script << QStringList{"a"} << tools;
     QTest::addRow("whole line naming a file runs without arguments")
-        << QStringList{"sh:My Tools/run me.sh", "sh:My Tools/run me.sh --fast"} << script + " --fast" << ""
-        << script + " --fast" << QStringList{} << tools;
+        << QStringList{"sh:My Tools/run me.sh", "sh:My Tools/run me.sh --fast"} << script + " --fast"
+        << "" << script + " --fast" << QStringList{} << tools;
     QTest::addRow("folder named like a shorter prefix is passed over")
-        << QStringList{"dir:My", "sh:My Tools/run me.sh"} << script + " a" << "" << script << QStringList{"a"}
-        << tools;
+        << QStringList{"dir:My", "sh:My Tools/run me.sh"} << script + " a"
+        << "" << script << QStringList{"a"} << tools;
     QTest::addRow("quoted program with arguments")
-        << QStringList{"sh:My Tools/run me.sh"} << "\"" + script + "\" a \"b c\"" << "" << script
-        << QStringList{"a", "b c"} << tools;
+        << QStringList{"sh:My Tools/run me.sh"} << "\"" + script + "\" a \"b c\""
+        << "" << script << QStringList{"a", "b c"} << tools;
     QTest::addRow("quoted program without closing quote")
         << QStringList{"sh:My Tools/run me.sh"} << "\"" + script << "" << script << QStringList{} << tools;
     QTest::addRow("Linux program named .exe runs directly")
@@ -115,11 +114,13 @@ void TestCommandLine::plans_data()
         << QStringList{"mz-exec:Game Files/setup.exe"} << "{root}/Game Files/setup.exe" << wine << wine
         << QStringList{"{root}/Game Files/setup.exe"} << "{root}/Game Files";
     QTest::addRow("script without executable bit through its interpreter")
-        << QStringList{"sh-noexec:My Tools/setup.sh"} << "{root}/My Tools/setup.sh one \"two three\"" << ""
+        << QStringList{"sh-noexec:My Tools/setup.sh"} << "{root}/My Tools/setup.sh one \"two three\""
+        << ""
         << "/bin/sh" << QStringList{"{root}/My Tools/setup.sh", "one", "two three"} << tools;
     QTest::addRow("interpreter line with its own argument")
-        << QStringList{"env-noexec:My Tools/build it"} << "{root}/My Tools/build it x" << "" << "/usr/bin/env"
-        << QStringList{"bash", "{root}/My Tools/build it", "x"} << tools;
+        << QStringList{"env-noexec:My Tools/build it"} << "{root}/My Tools/build it x"
+        << ""
+        << "/usr/bin/env" << QStringList{"bash", "{root}/My Tools/build it", "x"} << tools;
 }
 
 void TestCommandLine::plans()
@@ -148,21 +149,24 @@ void TestCommandLine::problems_data()
     QTest::addColumn<QStringList>("named"); // what the problem text must mention
     QTest::addColumn<QStringList>("tried"); // candidates it must list, one a line
 
-    QTest::addRow("empty line") << QStringList{} << "" << "" << QStringList{} << QStringList{};
-    QTest::addRow("blank line") << QStringList{} << " \t " << "" << QStringList{} << QStringList{};
+    QTest::addRow("empty line") << QStringList{} << ""
+                                << "" << QStringList{} << QStringList{};
+    QTest::addRow("blank line") << QStringList{} << " \t "
+                                << "" << QStringList{} << QStringList{};
     QTest::addRow("nothing exists: every prefix tried")
-        << QStringList{"dir:No Such"} << "{root}/No Such/prog arg" << "" << QStringList{}
-        << QStringList{"{root}/No", "{root}/No Such/prog", "{root}/No Such/prog arg"};
-    QTest::addRow("quoted program missing") << QStringList{} << "\"{root}/Gone Dir/x.exe\" a" << ""
-                                            << QStringList{} << QStringList{"{root}/Gone Dir/x.exe"};
-    QTest::addRow("folder is no program") << QStringList{"dir:My Tools"} << "{root}/My Tools" << ""
-                                          << QStringList{} << QStringList{"{root}/My", "{root}/My Tools"};
+        << QStringList{"dir:No Such"} << "{root}/No Such/prog arg"
+        << "" << QStringList{} << QStringList{"{root}/No", "{root}/No Such/prog", "{root}/No Such/prog arg"};
+    QTest::addRow("quoted program missing") << QStringList{} << "\"{root}/Gone Dir/x.exe\" a"
+                                            << "" << QStringList{} << QStringList{"{root}/Gone Dir/x.exe"};
+    QTest::addRow("folder is no program")
+        << QStringList{"dir:My Tools"} << "{root}/My Tools"
+        << "" << QStringList{} << QStringList{"{root}/My", "{root}/My Tools"};
     QTest::addRow("plain file is no program")
-        << QStringList{"text:Notes/read me.txt"} << "{root}/Notes/read me.txt" << "/usr/bin/wine"
-        << QStringList{"{root}/Notes/read me.txt"} << QStringList{};
+        << QStringList{"text:Notes/read me.txt"} << "{root}/Notes/read me.txt"
+        << "/usr/bin/wine" << QStringList{"{root}/Notes/read me.txt"} << QStringList{};
     QTest::addRow("Windows program without Wine")
-        << QStringList{"mz:Game Files/setup.exe"} << "{root}/Game Files/setup.exe /S" << ""
-        << QStringList{"{root}/Game Files/setup.exe", "Wine"} << QStringList{};
+        << QStringList{"mz:Game Files/setup.exe"} << "{root}/Game Files/setup.exe /S"
+        << "" << QStringList{"{root}/Game Files/setup.exe", "Wine"} << QStringList{};
 }
 
 void TestCommandLine::problems()
@@ -179,12 +183,14 @@ void TestCommandLine::problems()
     QVERIFY(!plan.ok());
     QVERIFY(!plan.problem.trimmed().isEmpty());
     for (const QString& n : folder.expand(named))
-        QVERIFY2(plan.problem.contains(n), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(n, plan.problem)));
+        QVERIFY2(plan.problem.contains(n),
+                 qPrintable(QStringLiteral("\"%1\" not in: %2").arg(n, plan.problem)));
     QStringList lines;
     for (const QString& line : plan.problem.split(u'\n'))
         lines << line.trimmed();
     for (const QString& t : folder.expand(tried))
-        QVERIFY2(lines.contains(t), qPrintable(QStringLiteral("\"%1\" not listed in: %2").arg(t, plan.problem)));
+        QVERIFY2(lines.contains(t),
+                 qPrintable(QStringLiteral("\"%1\" not listed in: %2").arg(t, plan.problem)));
 }
 
 // Windows takes the shortest blank-ended prefix that names a file, even when a longer one

@@ -37,7 +37,7 @@ QByteArray shellQuoted(const QString& path)
 class TestQtPlatform : public QObject
 {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup();
 
     void startsScriptFromUnquotedLineInItsFolder();
@@ -54,7 +54,7 @@ private slots:
     void copyIntoFolderKeepsName();
     void deleteRemovesFile();
 
-private:
+  private:
     QList<pid_t> running_; // started programs still to be stopped
 };
 
@@ -94,8 +94,8 @@ void TestQtPlatform::startsLinuxProgramNamedExeDirectly()
 
     QtPlatform platform;
     // Relative names land in the program's folder, its working directory.
-    const StartResult r = platform.startProcess(folder.file("Some Folder/touch tool.exe") + " \"made here.txt\" second",
-                                                WindowStyle::Hidden);
+    const StartResult r = platform.startProcess(
+        folder.file("Some Folder/touch tool.exe") + " \"made here.txt\" second", WindowStyle::Hidden);
     QVERIFY2(r.started, qPrintable(r.problem));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.file("Some Folder/made here.txt")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.file("Some Folder/second")), 10000);
@@ -107,8 +107,8 @@ void TestQtPlatform::returnsWhileProgramRuns()
     ProgramFolder folder;
     const QString pidFile = folder.file("pid");
     folder.write("Slow One/wait.sh",
-                 "#!/bin/sh\necho $$ > " + shellQuoted(pidFile + ".part") + " && mv " + shellQuoted(pidFile + ".part") +
-                     ' ' + shellQuoted(pidFile) + "\nexec sleep 30\n",
+                 "#!/bin/sh\necho $$ > " + shellQuoted(pidFile + ".part") + " && mv " +
+                     shellQuoted(pidFile + ".part") + ' ' + shellQuoted(pidFile) + "\nexec sleep 30\n",
                  true);
 
     QtPlatform platform;
@@ -128,10 +128,14 @@ void TestQtPlatform::refusesWhatCannotStart_data()
     QTest::addColumn<QString>("kind"); // file to create at "Tools Dir/thing", or empty
     QTest::addColumn<QString>("commandLine");
 
-    QTest::addRow("missing program") << "" << "{root}/Tools Dir/missing tool --go";
-    QTest::addRow("empty line") << "" << "";
-    QTest::addRow("plain file") << "text" << "{root}/Tools Dir/thing";
-    QTest::addRow("folder") << "dir" << "{root}/Tools Dir";
+    QTest::addRow("missing program") << ""
+                                     << "{root}/Tools Dir/missing tool --go";
+    QTest::addRow("empty line") << ""
+                                << "";
+    QTest::addRow("plain file") << "text"
+                                << "{root}/Tools Dir/thing";
+    QTest::addRow("folder") << "dir"
+                            << "{root}/Tools Dir";
 }
 
 void TestQtPlatform::refusesWhatCannotStart()
@@ -181,12 +185,16 @@ void TestQtPlatform::filters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("qt");
-    QTest::addRow("one entry") << "Executables (*.exe)|*.exe" << "Executables (*.exe)";
-    QTest::addRow("empty is all files") << "" << "";
+    QTest::addRow("one entry") << "Executables (*.exe)|*.exe"
+                               << "Executables (*.exe)";
+    QTest::addRow("empty is all files") << ""
+                                        << "";
     QTest::addRow("two entries") << "Map files (*.map)|*.map|All files (*.*)|*.*"
                                  << "Map files (*.map);;All files (*.*)";
-    QTest::addRow("several patterns") << "Images (*.bmp;*.png)|*.bmp;*.png" << "Images (*.bmp *.png)";
-    QTest::addRow("description without patterns in it") << "Programs|*.exe;*.bat" << "Programs (*.exe *.bat)";
+    QTest::addRow("several patterns") << "Images (*.bmp;*.png)|*.bmp;*.png"
+                                      << "Images (*.bmp *.png)";
+    QTest::addRow("description without patterns in it") << "Programs|*.exe;*.bat"
+                                                        << "Programs (*.exe *.bat)";
 }
 
 void TestQtPlatform::filters()
