@@ -100,24 +100,24 @@ QStringList splitWindowsArguments(const QString& text)
     QString current;
     bool inArg = false, inQuotes = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+        QChar c = text[i];
         if (c == u'\\') {
             qsizetype n = 0;
             while (i < text.size() && text[i] == u'\\')
                 ++n, ++i;
-            if (i < text.size() && text[i] == u'"') {
-                current += QString(n / 2, u'\\');
-                if (n % 2) {
-                    current += u'"';
-                } else {
-                    inQuotes = !inQuotes;
-                }
-            } else {
-                current += QString(n, u'\\');
-                --i;
-            }
             inArg = true;
-        } else if (c == u'"') {
+            const bool beforeQuote = i < text.size() && text[i] == u'"';
+            current += QString(beforeQuote ? n / 2 : n, u'\\');
+            if (!beforeQuote || n % 2) {
+                if (beforeQuote)
+                    current += u'"'; // an odd backslash escapes the quote
+                else
+                    --i;
+                continue;
+            }
+            c = text[i]; // the quote after an even run is an ordinary quote
+        }
+        if (c == u'"') {
             if (inQuotes && i + 1 < text.size() && text[i + 1] == u'"') {
                 current += u'"'; // "" inside quotes is a literal quote
                 ++i;
