@@ -244,7 +244,14 @@ void frmMain::Form_Load()
         writeSetting(keys::kWebsite, keys::kUrl, kDefaultSiteUrl);
     }
     // The name as read before the repair: a first start shows "Go To " alone.
-    cmdWebsite->setText(QStringLiteral("Go To ") + site);
+    setWebsiteCaption(site);
+}
+
+void frmMain::setWebsiteCaption(const QString& siteName)
+{
+    cmdWebsite->setText(QStringLiteral("Go To ") + siteName);
+    cmdWebsite->setAccessibleName(siteName.isEmpty() ? QStringLiteral("Go to your favourite site")
+                                                     : cmdWebsite->text());
 }
 
 void frmMain::LoadLinkBoxes()

@@ -29,6 +29,9 @@ public:
     // favourite-site caption alone and writes nothing.
     void LoadLinkBoxes();
 
+    // "Go To " and the favourite site's name, on the favourite-site button.
+    void setWebsiteCaption(const QString& siteName);
+
     LinkBox* linkBox(int n) const { return combos_[static_cast<size_t>(n - 1)]; }
     QPushButton* websiteButton() const { return cmdWebsite; }
     // Entry counts of the boxes, shared with the setup window for the whole run.

@@ -182,6 +182,7 @@ void TestFrmMain::firstStartCreatesSettings()
              entries({0, 0, 0, 0, 0, 0, 0, 0}) + "[Website]\r\nname=" + kDefaultSiteName.toUtf8() +
                  "\r\nURL=" + kDefaultSiteUrl.toUtf8() + "\r\n");
     QCOMPARE(l.window->websiteButton()->text(), QStringLiteral("Go To "));
+    QVERIFY(!l.window->websiteButton()->accessibleName().trimmed().endsWith("To"));
     for (int n = 1; n <= 8; ++n) {
         QCOMPARE(l.window->linkBox(n)->count(), 0);
         QCOMPARE(l.window->linkBox(n)->currentText(), QString());
