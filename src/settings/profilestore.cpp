@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <unordered_map>
 
 #include "../platform/fileio.h"
@@ -20,20 +19,15 @@ using fileio::FileStamp;
 using fileio::StatStatus;
 
 // A file changed twice within one tick of the file system's clock keeps its timestamp, so a
-// cache entry younger than this is confirmed by comparing the bytes, not trusted blindly.
-constexpr std::int64_t kRacyWindowNs = 50'000'000;
+// cache entry that young is confirmed by comparing the bytes, not trusted blindly. File systems
+// that keep whole seconds (FAT) tick far more slowly.
+constexpr std::int64_t kFineTickNs = 20'000'000;
+constexpr std::int64_t kCoarseTickNs = 2'500'000'000;
 
 struct CacheEntry
 {
     FileStamp stamp;
-    std::string bytes;                         // exactly what is on disk
-    std::shared_ptr<const ProfileText> parsed; // built on first use
-    const ProfileText& text()
-    {
-        if (!parsed)
-            parsed = std::make_shared<const ProfileText>(bytes);
-        return *parsed;
-    }
+    ProfileText text;
 };
 
 struct Store
@@ -59,7 +53,8 @@ std::int64_t nowNs()
 
 bool isRacy(const FileStamp& stamp)
 {
-    return nowNs() - stamp.modifiedNs < kRacyWindowNs;
+    const bool coarse = stamp.modifiedNs % 1'000'000'000 == 0;
+    return nowNs() - stamp.modifiedNs < (coarse ? kCoarseTickNs : kFineTickNs);
 }
 
 enum class Lookup { Found, Missing, Failed };
@@ -122,14 +117,11 @@ CacheEntry* load(const Resolved& r, std::string& error)
         return nullptr;
     }
     if (it == cache.end())
-        it = cache.emplace(r.path, CacheEntry{}).first;
-    CacheEntry& e = it->second;
-    if (e.bytes != bytes || !e.parsed) {
-        e.bytes = std::move(bytes);
-        e.parsed.reset();
-    }
-    e.stamp = r.stamp;
-    return &e;
+        it = cache.emplace(r.path, CacheEntry{r.stamp, ProfileText(std::move(bytes))}).first;
+    else if (it->second.text.bytes() != bytes)
+        it->second.text = ProfileText(std::move(bytes));
+    it->second.stamp = r.stamp;
+    return &it->second;
 }
 
 void reportWriteFailure(const std::string& path, const std::string& reason)
@@ -228,7 +220,7 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
         }
         return {};
     }
-    std::optional<std::string> v = entry->text().value(section, key);
+    std::optional<std::string> v = entry->text.value(section, key);
     if (!v)
         return {};
     v->resize(utf8PrefixLength(*v, static_cast<std::size_t>(bufferSize) - 1));
@@ -262,20 +254,24 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     }
 
     static const ProfileText empty;
-    const ProfileText& current = entry ? entry->text() : empty;
-    std::optional<std::string> updated = current.withValue(section, key, clean);
-    if (!updated)
+    const ProfileText& current = entry ? entry->text : empty;
+    const std::optional<ProfileText::Edit> edit = current.edit(section, key, clean);
+    if (!edit)
         return; // the file already says exactly this
+    std::string updated = current.bytesAfter(*edit);
 
-    std::optional<brindle::fileio::FileStamp> stamp = brindle::fileio::replaceFileAtomically(r.path, *updated, error);
+    const std::optional<brindle::fileio::FileStamp> stamp =
+        brindle::fileio::replaceFileAtomically(r.path, updated, error);
     if (!stamp) {
         reportWriteFailure(r.path, error);
         return;
     }
     Store& s = store();
     s.writeFailing = false;
-    CacheEntry& e = s.cache[r.path];
-    e.stamp = *stamp;
-    e.bytes = std::move(*updated);
-    e.parsed.reset();
+    if (entry) {
+        entry->text.apply(*edit, std::move(updated));
+        entry->stamp = *stamp;
+    } else {
+        s.cache.insert_or_assign(r.path, CacheEntry{*stamp, ProfileText(std::move(updated))});
+    }
 }

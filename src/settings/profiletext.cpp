@@ -1,8 +1,8 @@
 #include "profiletext.h"
 
-#include "textcase.h"
+#include <cstring>
 
-#include <algorithm>
+#include "textcase.h"
 
 namespace brindle::settings {
 
@@ -52,6 +52,8 @@ ProfileText::ProfileText(std::string bytes) : raw_(std::move(bytes))
 void ProfileText::parse()
 {
     const std::string_view t = text();
+    const char* const data = t.data();
+    const std::size_t size = t.size();
     sections_.clear();
     sectionIndex_.clear();
     sections_.push_back(Section{});
@@ -60,27 +62,30 @@ void ProfileText::parse()
     Section* current = &sections_[0];
 
     std::size_t pos = textBegin_;
-    while (pos < t.size()) {
+    while (pos < size) {
         const std::size_t lineBegin = pos;
-        std::size_t lineEnd = t.find_first_of("\r\n", pos);
-        if (lineEnd == std::string_view::npos)
-            lineEnd = t.size();
+        std::size_t lineEnd = pos;
+        while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r')
+            ++lineEnd;
         std::size_t next = lineEnd;
-        if (next < t.size())
-            next += (t[next] == '\r' && next + 1 < t.size() && t[next + 1] == '\n') ? 2 : 1;
+        if (next < size)
+            next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
         pos = next;
 
         // A NUL byte ends what the line says, as it ends a C string.
-        std::size_t b = lineBegin, e = std::min(lineEnd, t.find('\0', lineBegin));
-        while (b < e && isProfileBlank(t[b]))
+        std::size_t e = lineEnd;
+        if (const void* nul = std::memchr(data + lineBegin, '\0', lineEnd - lineBegin))
+            e = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+        std::size_t b = lineBegin;
+        while (b < e && isProfileBlank(data[b]))
             ++b;
-        while (e > b && isProfileBlank(t[e - 1]))
+        while (e > b && isProfileBlank(data[e - 1]))
             --e;
         if (b == e)
             continue;
 
         const bool hasBreak = next > lineEnd;
-        if (t[b] == '[') {
+        if (data[b] == '[') {
             const std::size_t close = t.rfind(']', e - 1);
             if (close != std::string_view::npos && close > b) {
                 sections_.push_back(Section{});
@@ -96,24 +101,24 @@ void ProfileText::parse()
         Key key;
         key.lineBegin = lineBegin;
         key.lineEnd = lineEnd;
-        const std::size_t eq = t.find('=', b);
-        std::size_t nameEnd = e;
-        if (eq != std::string_view::npos && eq < e) {
-            nameEnd = eq;
-            while (nameEnd > b && isProfileBlank(t[nameEnd - 1]))
-                --nameEnd;
-            std::size_t vb = eq + 1;
-            while (vb < e && isProfileBlank(t[vb]))
+        key.nameBegin = b;
+        key.nameEnd = e;
+        if (const void* eq = std::memchr(data + b, '=', e - b)) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(eq) - data);
+            key.nameEnd = at;
+            while (key.nameEnd > b && isProfileBlank(data[key.nameEnd - 1]))
+                --key.nameEnd;
+            std::size_t vb = at + 1;
+            while (vb < e && isProfileBlank(data[vb]))
                 ++vb;
             key.valueBegin = vb;
             key.valueEnd = e;
             key.hasValue = true;
         }
-        key.name = std::string(t.substr(b, nameEnd - b));
         current->insertAt = hasBreak ? next : lineEnd;
         current->insertNeedsBreak = !hasBreak;
-        if (current->keyIndex.try_emplace(foldCase(key.name), current->keys.size()).second)
-            current->keys.push_back(std::move(key));
+        if (current->keyIndex.try_emplace(foldCase(t.substr(b, key.nameEnd - b)), current->keys.size()).second)
+            current->keys.push_back(key);
     }
 }
 
@@ -137,56 +142,124 @@ std::optional<std::string> ProfileText::value(std::string_view section, std::str
     const Key* k = findKey(*s, key);
     if (!k || !k->hasValue)
         return std::nullopt;
-    const std::string_view v = std::string_view(text()).substr(k->valueBegin, k->valueEnd - k->valueBegin);
-    return toUtf8(stripQuotes(v));
+    return toUtf8(stripQuotes(slice(k->valueBegin, k->valueEnd)));
+}
+
+std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std::string_view key,
+                                                   std::string_view value) const
+{
+    const std::string_view sectionName = trimProfileBlanks(section);
+    const std::string_view keyName = trimProfileBlanks(key);
+    Edit edit;
+    const Section* s = findSection(sectionName);
+    if (!s) {
+        edit.newSection = true;
+        edit.at = text().size();
+        if (edit.at > textBegin_ && text().back() != '\n' && text().back() != '\r')
+            edit.inserted.append(kLineBreak);
+        edit.inserted.append("[").append(sectionName).append("]").append(kLineBreak);
+        edit.inserted.append(keyName).append("=").append(value).append(kLineBreak);
+    } else if (const Key* k = findKey(*s, keyName)) {
+        if (k->hasValue && slice(k->valueBegin, k->valueEnd) == value)
+            return std::nullopt;
+        edit.at = k->lineBegin;
+        edit.removed = k->lineEnd - k->lineBegin;
+        edit.inserted.append(slice(k->nameBegin, k->nameEnd)).append("=").append(value);
+    } else {
+        edit.at = s->insertAt;
+        if (s->insertNeedsBreak)
+            edit.inserted.append(kLineBreak);
+        edit.inserted.append(keyName).append("=").append(value).append(kLineBreak);
+    }
+    return edit;
+}
+
+std::string ProfileText::bytesAfter(const Edit& edit) const
+{
+    std::string out;
+    const std::string& t = text();
+    out.reserve(t.size() + edit.inserted.size() + 2);
+    if (encoding_ != Encoding::Bytes)
+        out.append(encoding_ == Encoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF");
+    std::string body;
+    std::string& target = encoding_ == Encoding::Bytes ? out : body;
+    target.append(t, 0, edit.at).append(edit.inserted).append(t, edit.at + edit.removed, std::string::npos);
+    if (encoding_ != Encoding::Bytes)
+        out.append(utf8ToUtf16(body, encoding_ == Encoding::Utf16BE));
+    return out;
+}
+
+void ProfileText::apply(const Edit& edit, std::string newBytes)
+{
+    if (edit.newSection || encoding_ != Encoding::Bytes) {
+        *this = ProfileText(std::move(newBytes));
+        return;
+    }
+    raw_ = std::move(newBytes);
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(edit.inserted.size()) - static_cast<std::ptrdiff_t>(edit.removed);
+    // Lines that begin at or after the end of the edit move by delta; the others stay.
+    const std::size_t end = edit.at + edit.removed;
+    auto moved = [delta](std::size_t offset) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
+    };
+    Section* target = nullptr;
+    Key* replaced = nullptr;
+    for (Section& s : sections_) {
+        for (Key& k : s.keys) {
+            if (edit.removed && k.lineBegin == edit.at) {
+                replaced = &k;
+            } else if (k.lineBegin >= end) {
+                for (std::size_t* o : {&k.lineBegin, &k.lineEnd, &k.nameBegin, &k.nameEnd, &k.valueBegin, &k.valueEnd})
+                    *o = moved(*o);
+            }
+        }
+        if (!edit.removed && s.insertAt == edit.at && !target)
+            target = &s;
+        else if (s.insertAt >= end)
+            s.insertAt = moved(s.insertAt);
+    }
+
+    // The edited line: name "=" value, with the value's trailing blanks outside it.
+    const std::string_view t = raw_;
+    auto describe = [&](Key& k, std::size_t lineBegin, std::size_t lineEnd) {
+        const std::size_t eq = t.find('=', lineBegin);
+        k.lineBegin = lineBegin;
+        k.lineEnd = lineEnd;
+        k.nameBegin = lineBegin;
+        k.nameEnd = eq;
+        k.valueBegin = eq + 1;
+        k.valueEnd = lineEnd;
+        while (k.valueEnd > k.valueBegin && isProfileBlank(t[k.valueEnd - 1]))
+            --k.valueEnd;
+        k.hasValue = true;
+    };
+    if (replaced) {
+        describe(*replaced, edit.at, edit.at + edit.inserted.size());
+        return;
+    }
+    if (!target) { // cannot happen for an edit made by this object; stay correct regardless
+        *this = ProfileText(std::move(raw_));
+        return;
+    }
+    const std::size_t lineBegin = edit.at + (target->insertNeedsBreak ? kLineBreak.size() : 0);
+    const std::size_t lineEnd = edit.at + edit.inserted.size() - kLineBreak.size();
+    Key key;
+    describe(key, lineBegin, lineEnd);
+    target->insertAt = edit.at + edit.inserted.size();
+    target->insertNeedsBreak = false;
+    target->keyIndex.try_emplace(foldCase(t.substr(key.nameBegin, key.nameEnd - key.nameBegin)),
+                                 target->keys.size());
+    target->keys.push_back(key);
 }
 
 std::optional<std::string> ProfileText::withValue(std::string_view section, std::string_view key,
                                                   std::string_view value) const
 {
-    const std::string_view t = text();
-    const std::string_view sectionName = trimProfileBlanks(section);
-    const std::string_view keyName = trimProfileBlanks(key);
-    std::string out;
-
-    if (const Section* s = findSection(sectionName)) {
-        if (const Key* k = findKey(*s, keyName)) {
-            if (k->hasValue && t.substr(k->valueBegin, k->valueEnd - k->valueBegin) == value)
-                return std::nullopt;
-            out.reserve(t.size() + value.size() + k->name.size() + 1);
-            out.append(t.substr(0, k->lineBegin));
-            out.append(k->name).append("=").append(value);
-            out.append(t.substr(k->lineEnd));
-        } else {
-            out.reserve(t.size() + keyName.size() + value.size() + 5);
-            out.append(t.substr(0, s->insertAt));
-            if (s->insertNeedsBreak)
-                out.append(kLineBreak);
-            out.append(keyName).append("=").append(value).append(kLineBreak);
-            out.append(t.substr(s->insertAt));
-        }
-    } else {
-        out.reserve(t.size() + sectionName.size() + keyName.size() + value.size() + 8);
-        out.append(t);
-        if (t.size() > textBegin_ && t.back() != '\n' && t.back() != '\r')
-            out.append(kLineBreak);
-        out.append("[").append(sectionName).append("]").append(kLineBreak);
-        out.append(keyName).append("=").append(value).append(kLineBreak);
-    }
-    return encode(std::move(out));
-}
-
-std::string ProfileText::encode(std::string text) const
-{
-    switch (encoding_) {
-    case Encoding::Bytes:
-        return text;
-    case Encoding::Utf16LE:
-        return "\xFF\xFE" + utf8ToUtf16(text, false);
-    case Encoding::Utf16BE:
-        return "\xFE\xFF" + utf8ToUtf16(text, true);
-    }
-    return text;
+    const std::optional<Edit> e = edit(section, key, value);
+    if (!e)
+        return std::nullopt;
+    return bytesAfter(*e);
 }
 
 std::vector<std::pair<std::string, std::string>> ProfileText::names() const
@@ -197,7 +270,7 @@ std::vector<std::pair<std::string, std::string>> ProfileText::names() const
         if (sectionIndex_.at(foldCase(s.name)) != i)
             continue; // a later section of the same name is never reached
         for (const Key& k : s.keys)
-            out.emplace_back(s.name, k.name);
+            out.emplace_back(s.name, std::string(slice(k.nameBegin, k.nameEnd)));
     }
     return out;
 }

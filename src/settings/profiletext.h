@@ -23,9 +23,24 @@ public:
     // surrounding quotes, as UTF-8; nullopt when the section or key does not exist.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
-    // The file's bytes with the key set to `value` (UTF-8, no line breaks): the key's line is
-    // replaced, or a line is added at the end of its section, or the section is added at the
-    // end of the file. nullopt when the file already holds exactly that.
+    // Setting a key: the key's line is replaced, or a line is added at the end of its section,
+    // or the section is added at the end of the file.
+    struct Edit
+    {
+        std::size_t at = 0;      // in the text as parsed
+        std::size_t removed = 0; // bytes replaced at `at`
+        std::string inserted;
+        bool newSection = false;
+    };
+    // nullopt when the file already holds exactly that value. `value` is UTF-8 without line breaks.
+    std::optional<Edit> edit(std::string_view section, std::string_view key, std::string_view value) const;
+    // The whole file as it is after the edit, in the file's own encoding.
+    std::string bytesAfter(const Edit& edit) const;
+    // Makes this the file after the edit; `newBytes` is what bytesAfter returned. Cheaper than
+    // parsing the new bytes: only the offsets behind the edit move.
+    void apply(const Edit& edit, std::string newBytes);
+
+    // The file's bytes with the key set (edit + bytesAfter); nullopt when nothing changes.
     std::optional<std::string> withValue(std::string_view section, std::string_view key,
                                          std::string_view value) const;
 
@@ -35,7 +50,7 @@ public:
 private:
     struct Key
     {
-        std::string name; // as written in the file
+        std::size_t nameBegin = 0, nameEnd = 0; // as written in the file
         std::size_t lineBegin = 0, lineEnd = 0;
         std::size_t valueBegin = 0, valueEnd = 0;
         bool hasValue = false;
@@ -43,7 +58,7 @@ private:
     struct Section
     {
         std::string name;
-        std::size_t insertAt = 0;    // where a new key's line goes
+        std::size_t insertAt = 0;      // where a new key's line goes
         bool insertNeedsBreak = false; // the line before `insertAt` has no line break
         std::vector<Key> keys;         // in file order, first occurrences only
         std::unordered_map<std::string, std::size_t> keyIndex;
@@ -54,7 +69,10 @@ private:
     void parse();
     const Section* findSection(std::string_view name) const;
     const Key* findKey(const Section& section, std::string_view key) const;
-    std::string encode(std::string text) const;
+    std::string_view slice(std::size_t begin, std::size_t end) const
+    {
+        return std::string_view(text()).substr(begin, end - begin);
+    }
 
     std::string raw_;
     std::string utf8_; // the text as UTF-8 when the file is UTF-16

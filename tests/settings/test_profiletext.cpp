@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <array>
+
 #include "profiletext.h"
 #include "settingskeys.h"
 #include "textcase.h"
@@ -20,6 +22,8 @@ private slots:
     void namesMatchWithoutCase();
     void damagedUtf16IsLeftAsBytes();
     void namesListsFirstOccurrences();
+    void editedFileEqualsFreshParse_data();
+    void editedFileEqualsFreshParse();
 };
 
 void TestProfileText::counts_data()
@@ -109,6 +113,42 @@ void TestProfileText::namesListsFirstOccurrences()
     settings::ProfileText text("k=0\r\n[A]\r\nx=1\r\nX=2\r\n[B]\r\ny=1\r\n[a]\r\nz=3\r\n");
     using Names = std::vector<std::pair<std::string, std::string>>;
     QCOMPARE(text.names(), (Names{{"", "k"}, {"A", "x"}, {"B", "y"}}));
+}
+
+void TestProfileText::editedFileEqualsFreshParse_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addRow("sections with blank lines") << QByteArray("; c\r\n[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n\r\n");
+    QTest::addRow("last line without break") << QByteArray("[A]\r\na=1\r\n[B]\r\nb=");
+    QTest::addRow("empty sections") << QByteArray("[A]\r\n[B]\r\n[C]");
+    QTest::addRow("keys before sections, LF only") << QByteArray("x=0\n[A]\n  a = 1 \nflag\n[B]\nb=2\n");
+    QTest::addRow("byte-order mark, no sections") << QByteArray("\xEF\xBB\xBFtop=1");
+    QTest::addRow("empty file") << QByteArray();
+}
+
+// A series of writes applied to the index in place must leave it as parsing the result would.
+void TestProfileText::editedFileEqualsFreshParse()
+{
+    QFETCH(QByteArray, file);
+    settings::ProfileText text(file.toStdString());
+    const std::vector<std::array<std::string, 3>> writes = {
+        {"A", "a", "longer value than before"}, {"B", "b", "x"}, {"B", "b", ""}, {"A", "new", "1"},
+        {"B", "c", "3"},   {"", "x", "top"},   {"C", "k", "v"},        {"a", "A", "short"},
+        {"A", "flag", "on"}, {"b", "c", "3 "}, {"D", "d", "d"},        {"B", "b", "back"}};
+    for (const auto& [section, key, value] : writes) {
+        const auto edit = text.edit(section, key, value);
+        if (!edit)
+            continue;
+        text.apply(*edit, text.bytesAfter(*edit));
+        const settings::ProfileText fresh(text.bytes());
+        QCOMPARE(text.names(), fresh.names());
+        for (const auto& [s, k] : fresh.names())
+            QCOMPARE(text.value(s, k), fresh.value(s, k));
+        // The next edit lands in the same place as it would in a freshly read file.
+        QCOMPARE(text.withValue("B", "probe", "p"), fresh.withValue("B", "probe", "p"));
+        QCOMPARE(text.withValue("A", "a", "p"), fresh.withValue("A", "a", "p"));
+    }
+    QCOMPARE(text.value("A", "a"), std::optional<std::string>("short"));
 }
 
 QTEST_APPLESS_MAIN(TestProfileText)
