@@ -28,11 +28,14 @@ struct CacheEntry
 {
     FileStamp stamp;
     ProfileText text;
+    bool settled = false; // old enough that any change would have moved the timestamp
 };
 
 struct Store
 {
     std::string programFolder = ".";
+    // The last path built, since callers ask for the same file again and again.
+    std::string lastFolder, lastFileName, lastPath;
     FailureHandler onReadFailure;
     FailureHandler onWriteFailure;
     bool writeFailing = false;
@@ -62,17 +65,17 @@ enum class Lookup { Found, Missing, Failed };
 struct Resolved
 {
     Lookup result = Lookup::Missing;
-    std::string path; // the file to use (the caller's spelling when none exists yet)
+    const std::string* path = nullptr; // the file to use: the caller's spelling or `matched`
+    std::string matched;
     FileStamp stamp;
     std::string error;
 };
 
 // Finds the file the way a case-insensitive file system would: the caller's spelling first,
 // then any entry of the folder whose name differs only in letter case.
-Resolved resolve(const std::string& path)
+void resolve(const std::string& path, Resolved& r)
 {
-    Resolved r;
-    r.path = path;
+    r.path = &path;
     auto st = fileio::statFile(path);
     if (st.status == StatStatus::Missing) {
         auto [folder, name] = fileio::splitPath(path);
@@ -81,9 +84,10 @@ Resolved resolve(const std::string& path)
             return (entry.size() == name.size() || !isAscii(entry)) && foldCase(entry) == want;
         });
         if (!match)
-            return r;
-        r.path = folder.empty() ? *match : (folder == "/" ? "/" : folder + "/") + *match;
-        st = fileio::statFile(r.path);
+            return;
+        r.matched = folder.empty() ? *match : (folder == "/" ? "/" : folder + "/") + *match;
+        r.path = &r.matched;
+        st = fileio::statFile(r.matched);
     }
     switch (st.status) {
     case StatStatus::Regular:
@@ -99,28 +103,33 @@ Resolved resolve(const std::string& path)
         r.error = st.error;
         break;
     }
-    return r;
 }
 
 // The cached contents of a file that exists, re-read when the file has changed.
 CacheEntry* load(const Resolved& r, std::string& error)
 {
     auto& cache = store().cache;
-    auto it = cache.find(r.path);
-    if (it != cache.end() && it->second.stamp == r.stamp && !isRacy(r.stamp))
-        return &it->second;
+    auto it = cache.find(*r.path);
+    if (it != cache.end() && it->second.stamp == r.stamp) {
+        CacheEntry& e = it->second;
+        if (e.settled || !isRacy(e.stamp)) {
+            e.settled = true;
+            return &e;
+        }
+    }
 
     std::string bytes;
-    if (!fileio::readWholeFile(r.path, bytes, error)) {
+    if (!fileio::readWholeFile(*r.path, bytes, error)) {
         if (it != cache.end())
             cache.erase(it);
         return nullptr;
     }
     if (it == cache.end())
-        it = cache.emplace(r.path, CacheEntry{r.stamp, ProfileText(std::move(bytes))}).first;
+        it = cache.emplace(*r.path, CacheEntry{r.stamp, ProfileText(std::move(bytes))}).first;
     else if (it->second.text.bytes() != bytes)
         it->second.text = ProfileText(std::move(bytes));
     it->second.stamp = r.stamp;
+    it->second.settled = false;
     return &it->second;
 }
 
@@ -134,6 +143,17 @@ void reportWriteFailure(const std::string& path, const std::string& reason)
         s.onWriteFailure({path, reason});
     else
         std::fprintf(stderr, "brindle: cannot write %s: %s\n", path.c_str(), reason.c_str());
+}
+
+const std::string& builtPath(const std::string& folder, const std::string& fileName)
+{
+    Store& s = store();
+    if (s.lastPath.empty() || folder != s.lastFolder || fileName != s.lastFileName) {
+        s.lastPath = profilePath(folder, fileName);
+        s.lastFolder = folder;
+        s.lastFileName = fileName;
+    }
+    return s.lastPath;
 }
 
 bool hasLineBreakOrNul(std::string_view s)
@@ -157,6 +177,7 @@ std::string unstorableName(std::string_view section, std::string_view key)
 void setProgramFolder(std::string folder)
 {
     store().programFolder = folder.empty() ? std::string(".") : std::move(folder);
+    store().lastPath.clear();
 }
 
 const std::string& programFolder()
@@ -202,7 +223,8 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
 {
     if (bufferSize <= 1)
         return {};
-    const Resolved r = resolve(profilePath(folder, fileName));
+    Resolved r;
+    resolve(builtPath(folder, fileName), r);
     std::string error = r.error;
     CacheEntry* entry = nullptr;
     if (r.result == Lookup::Missing) {
@@ -213,9 +235,9 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
     if (!entry) {
         Store& s = store();
         if (s.onReadFailure) {
-            s.onReadFailure({r.path, error});
+            s.onReadFailure({*r.path, error});
         } else {
-            std::fprintf(stderr, "brindle: Error into INI file: %s: %s\n", r.path.c_str(), error.c_str());
+            std::fprintf(stderr, "brindle: Error into INI file: %s: %s\n", r.path->c_str(), error.c_str());
             std::_Exit(1);
         }
         return {};
@@ -224,13 +246,13 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
     if (!v)
         return {};
     v->resize(utf8PrefixLength(*v, static_cast<std::size_t>(bufferSize) - 1));
-    return *v;
+    return std::move(*v);
 }
 
 void WriteINI(const std::string& section, const std::string& key, const std::string& value,
               const std::string& fileName, const std::string& folder)
 {
-    const std::string path = profilePath(folder, fileName);
+    const std::string path = builtPath(folder, fileName);
     if (std::string why = unstorableName(section, key); !why.empty()) {
         reportWriteFailure(path, why);
         return;
@@ -243,13 +265,14 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
             c = ' ';
     clean.erase(0, std::find_if_not(clean.begin(), clean.end(), isProfileBlank) - clean.begin());
 
-    Resolved r = resolve(path);
+    Resolved r;
+    resolve(path, r);
     CacheEntry* entry = nullptr;
     std::string error = r.error;
     if (r.result == Lookup::Found)
         entry = load(r, error);
     if (r.result == Lookup::Failed || (r.result == Lookup::Found && !entry)) {
-        reportWriteFailure(r.path, error);
+        reportWriteFailure(*r.path, error);
         return;
     }
 
@@ -261,9 +284,9 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     std::string updated = current.bytesAfter(*edit);
 
     const std::optional<brindle::fileio::FileStamp> stamp =
-        brindle::fileio::replaceFileAtomically(r.path, updated, error);
+        brindle::fileio::replaceFileAtomically(*r.path, updated, error);
     if (!stamp) {
-        reportWriteFailure(r.path, error);
+        reportWriteFailure(*r.path, error);
         return;
     }
     Store& s = store();
@@ -271,7 +294,8 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     if (entry) {
         entry->text.apply(*edit, std::move(updated));
         entry->stamp = *stamp;
+        entry->settled = false;
     } else {
-        s.cache.insert_or_assign(r.path, CacheEntry{*stamp, ProfileText(std::move(updated))});
+        s.cache.insert_or_assign(*r.path, CacheEntry{*stamp, ProfileText(std::move(updated))});
     }
 }

@@ -1,5 +1,6 @@
 #include "profiletext.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textcase.h"
@@ -61,12 +62,22 @@ void ProfileText::parse()
     sectionIndex_.emplace(std::string(), 0);
     Section* current = &sections_[0];
 
+    auto nextOf = [&](char c, std::size_t from) {
+        const void* p = std::memchr(data + from, c, size - from);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : size;
+    };
+    // Where the next CR and LF are; each is looked for again only once it has been passed, so
+    // files with one kind of line break cost one scan for the other kind.
+    std::size_t nextCr = nextOf('\r', textBegin_), nextLf = nextOf('\n', textBegin_);
+
     std::size_t pos = textBegin_;
     while (pos < size) {
         const std::size_t lineBegin = pos;
-        std::size_t lineEnd = pos;
-        while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r')
-            ++lineEnd;
+        if (nextCr < pos)
+            nextCr = nextOf('\r', pos);
+        if (nextLf < pos)
+            nextLf = nextOf('\n', pos);
+        const std::size_t lineEnd = std::min(nextCr, nextLf);
         std::size_t next = lineEnd;
         if (next < size)
             next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
