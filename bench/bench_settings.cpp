@@ -373,8 +373,8 @@ int main()
     const WriteResult w = benchWrites(kLargest, writeRuns);
     std::printf("\n== One WriteINI in the middle of the largest file (%zu bytes, key at byte %zu) ==\n", w.bytes,
                 w.keyOffset);
-    std::printf("  WriteINI includes: stat, re-check of the cached file, parse, new bytes in memory, stat,\n"
-                "    temporary file, write, fchmod, fsync, close, rename, fsync of the folder, stat.\n");
+    std::printf("  WriteINI includes: stat, re-check of a just-written file, new bytes in memory, temporary\n"
+                "    file, write, fchmod, fsync, close, rename, fsync of the folder, stat, cache update.\n");
     std::printf("  Baseline includes: temporary file, write of the same bytes, fsync, close, rename,\n"
                 "    fsync of the folder.\n");
     std::printf("  WriteINI, back to back                %10.3f ms   median of %d\n", w.writeIniMs, w.runs);
