@@ -63,6 +63,8 @@ struct Context
 };
 Context g_ctx; // what the current run is doing, for the failure message
 
+void removeFolder();
+
 [[noreturn]] void failure(const std::string& what)
 {
     std::fprintf(stderr,
@@ -71,6 +73,7 @@ Context g_ctx; // what the current run is doing, for the failure message
                  what.c_str(), esc(g_ctx.oldBytes).c_str(), esc(g_ctx.section).c_str(),
                  esc(g_ctx.key).c_str(), esc(g_ctx.value).c_str(), g_ctx.haveFile ? 1 : 0,
                  g_ctx.newBytes ? esc(*g_ctx.newBytes).c_str() : "(none)");
+    removeFolder(); // abort() skips the atexit handler; the message above says it all
     std::abort();
 }
 
