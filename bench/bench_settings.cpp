@@ -67,7 +67,8 @@ Digest startupReads()
     Digest d;
     std::int16_t counts[keys::kLinkBoxCount];
     for (int n = 1; n <= keys::kLinkBoxCount; ++n) {
-        const std::string text = ReadINI(std::string(keys::kEntries), keys::comboSection(n), kFile, keys::kCountWidth, {});
+        const std::string text =
+            ReadINI(std::string(keys::kEntries), keys::comboSection(n), kFile, keys::kCountWidth, {});
         d.add(text);
         counts[n - 1] = keys::parseCount(text);
     }
@@ -126,13 +127,13 @@ struct ReadResult
     size_t bytes = 0;
     int keys = 0;
     long reads = 0;
-    double firstMs = 0;     // the first run of the process
-    double coldMs = 0;      // median, cache emptied before each run
-    double warmMs = 0;      // median, file cached and unchanged
-    double floorMs = 0;     // median, parse once + lookups
+    double firstMs = 0;       // the first run of the process
+    double coldMs = 0;        // median, cache emptied before each run
+    double warmMs = 0;        // median, file cached and unchanged
+    double floorMs = 0;       // median, parse once + lookups
     double justWrittenMs = 0; // median, right after a WriteINI of the file
-    double statMs = 0;      // median, the stat() calls alone
-    double parseMs = 0;     // median, building ProfileText alone
+    double statMs = 0;        // median, the stat() calls alone
+    double parseMs = 0;       // median, building ProfileText alone
     bool same = false;
 };
 
@@ -218,7 +219,8 @@ bool writeAll(int fd, const std::string& bytes)
 
 // The bare work of replacing a file durably: temporary file in the same folder, write, fsync,
 // close, rename over the target, and (when `syncFolder`) fsync of the folder.
-bool replaceFile(const std::string& folder, const std::string& target, const std::string& bytes, bool syncFolder)
+bool replaceFile(const std::string& folder, const std::string& target, const std::string& bytes,
+                 bool syncFolder)
 {
     std::string tmp = folder + "/.baseline.XXXXXX";
     const int fd = ::mkstemp(tmp.data());
@@ -285,7 +287,8 @@ WriteResult benchWrites(int entriesPerBox, int runs)
     const int middleBox = bench::kBoxes / 2 + 1;
     const std::string section = keys::comboSection(middleBox);
     const std::string key = keys::itemKey(1);
-    const std::string values[2] = {bench::itemText(middleBox, 1) + " (A)", bench::itemText(middleBox, 1) + " (B)"};
+    const std::string values[2] = {bench::itemText(middleBox, 1) + " (A)",
+                                   bench::itemText(middleBox, 1) + " (B)"};
     r.keyOffset = file.bytes.find("[" + section + "]");
 
     // The exact bytes WriteINI produces for each value, for the baseline to write.
@@ -335,12 +338,12 @@ const char* verdict(double ratio, double goal)
 
 void printReads(const ReadResult& r, int reps)
 {
-    std::printf("\n== Start-up reads, %s file: %zu bytes, %d keys, %ld reads per run ==\n", r.label.c_str(), r.bytes,
-                r.keys, r.reads);
+    std::printf("\n== Start-up reads, %s file: %zu bytes, %d keys, %ld reads per run ==\n", r.label.c_str(),
+                r.bytes, r.keys, r.reads);
     std::printf("  ReadINI, first run of the process     %10.3f ms\n", r.firstMs);
     std::printf("  ReadINI, cold (cache emptied)         %10.3f ms   median of %d\n", r.coldMs, reps);
-    std::printf("  ReadINI, warm (file cached, unchanged)%10.3f ms   median of %d  (%.3f us per read)\n", r.warmMs,
-                reps, r.warmMs * 1000 / static_cast<double>(r.reads));
+    std::printf("  ReadINI, warm (file cached, unchanged)%10.3f ms   median of %d  (%.3f us per read)\n",
+                r.warmMs, reps, r.warmMs * 1000 / static_cast<double>(r.reads));
     std::printf("  floor: parse once + lookups in memory %10.3f ms   median of %d\n", r.floorMs, reps);
     std::printf("  ratio warm ReadINI / floor            %10.2f   (goal <= 6)\n", r.warmMs / r.floorMs);
     std::printf("  ratio cold ReadINI / floor            %10.2f\n", r.coldMs / r.floorMs);
@@ -363,7 +366,8 @@ int main()
                 "debug"
 #endif
     );
-    std::printf("Folder: %s; times are wall-clock medians.\n", std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    std::printf("Folder: %s; times are wall-clock medians.\n",
+                std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
 
     const ReadResult typical = benchReads("typical (8 x 10)", kTypical, typicalReps);
     printReads(typical, typicalReps);
@@ -371,15 +375,16 @@ int main()
     printReads(largest, largestReps);
 
     const WriteResult w = benchWrites(kLargest, writeRuns);
-    std::printf("\n== One WriteINI in the middle of the largest file (%zu bytes, key at byte %zu) ==\n", w.bytes,
-                w.keyOffset);
+    std::printf("\n== One WriteINI in the middle of the largest file (%zu bytes, key at byte %zu) ==\n",
+                w.bytes, w.keyOffset);
     std::printf("  WriteINI includes: stat, re-check of a just-written file, new bytes in memory, temporary\n"
                 "    file, write, fchmod, fsync, close, rename, fsync of the folder, stat, cache update.\n");
     std::printf("  Baseline includes: temporary file, write of the same bytes, fsync, close, rename,\n"
                 "    fsync of the folder.\n");
     std::printf("  WriteINI, back to back                %10.3f ms   median of %d\n", w.writeIniMs, w.runs);
     std::printf("  baseline (with folder fsync)          %10.3f ms   median of %d\n", w.baselineMs, w.runs);
-    std::printf("  ratio WriteINI / baseline             %10.2f   (goal <= 1.5)\n", w.writeIniMs / w.baselineMs);
+    std::printf("  ratio WriteINI / baseline             %10.2f   (goal <= 1.5)\n",
+                w.writeIniMs / w.baselineMs);
     std::printf("  for information: baseline without folder fsync %.3f ms; WriteINI with the file older "
                 "than 50 ms %.3f ms\n",
                 w.baselineNoDirMs, w.spacedWriteIniMs);
@@ -390,11 +395,16 @@ int main()
     const double rw = w.writeIniMs / w.baselineMs;
     std::printf("\n== Summary ==\n");
     std::printf("  %-42s %9s %8s %6s\n", "measure", "ratio", "goal", "");
-    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, typical, warm / floor", rt, "<= 6", verdict(rt, 6));
-    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, largest, warm / floor", rl, "<= 6", verdict(rl, 6));
-    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, typical, cold / floor", ct, "<= 6", verdict(ct, 6));
-    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, largest, cold / floor", cl, "<= 6", verdict(cl, 6));
-    std::printf("  %-42s %9.2f %8s %6s\n", "WriteINI, largest / write+fsync+rename", rw, "<= 1.5", verdict(rw, 1.5));
+    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, typical, warm / floor", rt, "<= 6",
+                verdict(rt, 6));
+    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, largest, warm / floor", rl, "<= 6",
+                verdict(rl, 6));
+    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, typical, cold / floor", ct, "<= 6",
+                verdict(ct, 6));
+    std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, largest, cold / floor", cl, "<= 6",
+                verdict(cl, 6));
+    std::printf("  %-42s %9.2f %8s %6s\n", "WriteINI, largest / write+fsync+rename", rw, "<= 1.5",
+                verdict(rw, 1.5));
     const bool valid = typical.same && largest.same && w.verified;
     if (!valid)
         std::printf("  WARNING: a result check failed; the numbers above are not trustworthy.\n");

@@ -132,10 +132,15 @@ public:
         auto* central = new QWidget(this);
         setCentralWidget(central);
 
-        const char* captions[] = {"Backup your current mod", "Restore your backup", "Apply a PPF",
-                                  "Make a PPF",              "Go To Example Modding Site",
-                                  "Check for new mods",      "Check for Program Updates",
-                                  "Open your mod folder",    "FTP to your maps"};
+        const char* captions[] = {"Backup your current mod",
+                                  "Restore your backup",
+                                  "Apply a PPF",
+                                  "Make a PPF",
+                                  "Go To Example Modding Site",
+                                  "Check for new mods",
+                                  "Check for Program Updates",
+                                  "Open your mod folder",
+                                  "FTP to your maps"};
         std::vector<QPushButton*> buttons;
         int width = 0;
         for (const char* c : captions) {
@@ -204,7 +209,8 @@ void printResult(const std::map<std::string, double>& values)
     std::fflush(stdout);
 }
 
-// app <folder> | bare <entries> | bare-contents <entries> | combo-frmmain <entries> | combo-contents <entries>
+// app <folder> | bare <entries> | bare-contents <entries> | combo-frmmain <entries> | combo-contents
+// <entries>
 int runChild(const QElapsedTimer& clock, int argc, char** argv)
 {
     if (argc < 4)
@@ -226,7 +232,10 @@ int runChild(const QElapsedTimer& clock, int argc, char** argv)
         if (!showAndWaitForPaint(window))
             return 3;
         const double tShown = ms(clock);
-        printResult({{"total", tShown}, {"app", tApp}, {"build", tBuilt - tApp}, {"load", tLoaded - tBuilt},
+        printResult({{"total", tShown},
+                     {"app", tApp},
+                     {"build", tBuilt - tApp},
+                     {"load", tLoaded - tBuilt},
                      {"show", tShown - tLoaded}});
         return 0;
     }
@@ -239,7 +248,10 @@ int runChild(const QElapsedTimer& clock, int argc, char** argv)
         if (!showAndWaitForPaint(window))
             return 3;
         const double tShown = ms(clock);
-        printResult({{"total", tShown}, {"app", tApp}, {"build", tBuilt - tApp}, {"load", tLoaded - tBuilt},
+        printResult({{"total", tShown},
+                     {"app", tApp},
+                     {"build", tBuilt - tApp},
+                     {"load", tLoaded - tBuilt},
                      {"show", tShown - tLoaded}});
         return 0;
     }
@@ -290,7 +302,8 @@ bool spawnChild(const std::vector<std::string>& args, const std::string& log, Ru
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::vector<char*> argv;
@@ -336,7 +349,8 @@ bool spawnChild(const std::vector<std::string>& args, const std::string& log, Ru
         const size_t eq = line.find('=', pos);
         const size_t end = line.find(' ', pos + 1);
         const std::string key = line.substr(pos + 1, eq - pos - 1);
-        const std::string value = line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+        const std::string value =
+            line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
         if (key == "platform")
             run.platform = value;
         else
@@ -436,9 +450,10 @@ int runParent(int argc, char** argv)
     };
 
     std::string platform;
-    std::printf("Start-up benchmark: %d fresh processes per scenario, run in turns; one unmeasured run of each "
-                "first.\n",
-                runs);
+    std::printf(
+        "Start-up benchmark: %d fresh processes per scenario, run in turns; one unmeasured run of each "
+        "first.\n",
+        runs);
     std::printf("Settings files: typical %zu bytes, largest %zu bytes (%d keys).\n", typicalFile.bytes.size(),
                 largestFile.bytes.size(), largestFile.keys);
     bool ok = true;
@@ -463,17 +478,18 @@ int runParent(int argc, char** argv)
 
     std::printf("Qt platform: %s. In-process time: top of main() until the window is exposed and painted.\n",
                 platform.c_str());
-    std::printf("\n%-44s %9s %9s %9s %9s %9s | %9s\n", "scenario (medians, ms)", "total", "QApp", "build", "load",
-                "show", "process");
+    std::printf("\n%-44s %9s %9s %9s %9s %9s | %9s\n", "scenario (medians, ms)", "total", "QApp", "build",
+                "load", "show", "process");
     for (const Scenario& s : main)
-        std::printf("%-44s %9.2f %9.2f %9.2f %9.2f %9.2f | %9.2f\n", s.label.c_str(), s.med("total"), s.med("app"),
-                    s.med("build"), s.med("load"), s.med("show"), s.medProcess());
+        std::printf("%-44s %9.2f %9.2f %9.2f %9.2f %9.2f | %9.2f\n", s.label.c_str(), s.med("total"),
+                    s.med("app"), s.med("build"), s.med("load"), s.med("show"), s.medProcess());
     const Scenario& contents = info[0];
-    std::printf("%-44s %9.2f %9.2f %9.2f %9.2f %9.2f | %9.2f\n", contents.label.c_str(), contents.med("total"),
-                contents.med("app"), contents.med("build"), contents.med("load"), contents.med("show"),
-                contents.medProcess());
-    std::printf("  (build: window construction; load: Form_Load or filling from memory; show: show() to first "
-                "paint;\n   process: spawn until the child reported, including exec and library loading)\n");
+    std::printf("%-44s %9.2f %9.2f %9.2f %9.2f %9.2f | %9.2f\n", contents.label.c_str(),
+                contents.med("total"), contents.med("app"), contents.med("build"), contents.med("load"),
+                contents.med("show"), contents.medProcess());
+    std::printf(
+        "  (build: window construction; load: Form_Load or filling from memory; show: show() to first "
+        "paint;\n   process: spawn until the child reported, including exec and library loading)\n");
 
     std::printf("\nSizing one box of 999 entries (medians, ms):\n");
     for (size_t i = 1; i < info.size(); ++i)

@@ -171,8 +171,8 @@ void frmMain::buildControls()
     // Fixed at the size the layout needs for the current font.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    QWidget* order[] = {linkBox(1), linkBox(2), linkBox(3), linkBox(4), linkBox(5),   linkBox(6),
-                        linkBox(7), linkBox(8), cmdBackup,  cmdRestore, cmdOnline,    cmdFTP,
+    QWidget* order[] = {linkBox(1), linkBox(2), linkBox(3),  linkBox(4),   linkBox(5), linkBox(6),
+                        linkBox(7), linkBox(8), cmdBackup,   cmdRestore,   cmdOnline,  cmdFTP,
                         cmdWebsite, cmdUpdate,  cmdApplyPPF, cmdCreatePPF, cmdOMF};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -181,10 +181,9 @@ void frmMain::buildControls()
 void frmMain::connectSlots()
 {
     using Handler = void (frmMain::*)();
-    static constexpr Handler clicks[kBoxes] = {&frmMain::Combo1_Click, &frmMain::Combo2_Click,
-                                               &frmMain::Combo3_Click, &frmMain::Combo4_Click,
-                                               &frmMain::Combo5_Click, &frmMain::Combo6_Click,
-                                               &frmMain::Combo7_Click, &frmMain::Combo8_Click};
+    static constexpr Handler clicks[kBoxes] = {
+        &frmMain::Combo1_Click, &frmMain::Combo2_Click, &frmMain::Combo3_Click, &frmMain::Combo4_Click,
+        &frmMain::Combo5_Click, &frmMain::Combo6_Click, &frmMain::Combo7_Click, &frmMain::Combo8_Click};
     for (int n = 1; n <= kBoxes; ++n)
         connect(linkBox(n), &LinkBox::picked, this, clicks[n - 1]);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);

@@ -20,7 +20,8 @@ inline QString readSetting(std::string_view section, std::string_view key, std::
 inline void writeSetting(std::string_view section, std::string_view key, const QString& value,
                          std::string_view fileName = keys::kSettingsFile)
 {
-    WriteINI(std::string(section), std::string(key), value.toStdString(), std::string(fileName), std::string());
+    WriteINI(std::string(section), std::string(key), value.toStdString(), std::string(fileName),
+             std::string());
 }
 
 } // namespace brindle

@@ -16,8 +16,9 @@ void reportSettingsFailuresTo(Platform& platform, std::function<void(int)> exitN
     });
     settings::setWriteFailureHandler([&platform](const settings::ProfileFailure& failure) {
         platform.messageBox(
-            QStringLiteral("Brindle could not save a setting to %1:\n%2\n\nThe change was not stored. You will "
-                           "be told again only after a setting has been saved successfully.")
+            QStringLiteral(
+                "Brindle could not save a setting to %1:\n%2\n\nThe change was not stored. You will "
+                "be told again only after a setting has been saved successfully.")
                 .arg(QDir::toNativeSeparators(QString::fromStdString(failure.path)),
                      QString::fromStdString(failure.reason)),
             MsgBox::OkOnly | MsgBox::Exclamation);

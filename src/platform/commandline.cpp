@@ -156,8 +156,9 @@ LaunchPlan planLaunch(const QString& commandLine, const QString& wine)
 
     const Split split = splitProgram(line);
     if (split.program.isEmpty()) {
-        plan.problem = QStringLiteral("The program of this link could not be found.\n\nCommand line: %1\n\nTried:\n%2")
-                           .arg(line, split.tried.join(u'\n'));
+        plan.problem =
+            QStringLiteral("The program of this link could not be found.\n\nCommand line: %1\n\nTried:\n%2")
+                .arg(line, split.tried.join(u'\n'));
         return plan;
     }
 
@@ -168,17 +169,19 @@ LaunchPlan planLaunch(const QString& commandLine, const QString& wine)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        plan.problem = QStringLiteral("The program %1 could not be opened: %2").arg(quoted(path), file.errorString());
+        plan.problem =
+            QStringLiteral("The program %1 could not be opened: %2").arg(quoted(path), file.errorString());
         return plan;
     }
     const QByteArray head = file.read(256);
 
     if (head.startsWith("MZ")) {
         if (wine.isEmpty()) {
-            plan.problem = QStringLiteral("%1 is a Windows program. Brindle starts Windows programs through Wine, "
-                                          "which is not installed.\n\nInstall Wine (for example: sudo apt install "
-                                          "wine) and pick the entry again.")
-                               .arg(quoted(path));
+            plan.problem =
+                QStringLiteral("%1 is a Windows program. Brindle starts Windows programs through Wine, "
+                               "which is not installed.\n\nInstall Wine (for example: sudo apt install "
+                               "wine) and pick the entry again.")
+                    .arg(quoted(path));
             return plan;
         }
         plan.program = wine;
@@ -197,9 +200,10 @@ LaunchPlan planLaunch(const QString& commandLine, const QString& wine)
         plan.arguments = interpreter.mid(1) + QStringList{path} + args;
         return plan;
     }
-    plan.problem = QStringLiteral("%1 is not a program that can be started: it is neither marked as executable "
-                                  "nor a Windows program.")
-                       .arg(quoted(path));
+    plan.problem =
+        QStringLiteral("%1 is not a program that can be started: it is neither marked as executable "
+                       "nor a Windows program.")
+            .arg(quoted(path));
     return plan;
 }
 

@@ -14,7 +14,7 @@ QStringList splitWindowsArguments(const QString& text);
 
 struct LaunchPlan
 {
-    QString program;          // what is executed
+    QString program; // what is executed
     QStringList arguments;
     QString workingDirectory; // the started program's own folder
     QString problem;          // non-empty when nothing can be started; says what was tried

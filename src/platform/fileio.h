@@ -21,7 +21,13 @@ struct FileStamp
     bool operator==(const FileStamp&) const = default;
 };
 
-enum class StatStatus { Regular, Missing, NotAFile, Error };
+enum class StatStatus
+{
+    Regular,
+    Missing,
+    NotAFile,
+    Error
+};
 
 struct StatResult
 {

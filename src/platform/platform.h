@@ -9,14 +9,16 @@ namespace brindle {
 
 // Message box style: one button code plus one icon code.
 namespace MsgBox {
-enum Style : int {
+enum Style : int
+{
     OkOnly = 0,
     OkCancel = 1,
     YesNo = 4,
     Critical = 16,
     Exclamation = 48,
 };
-enum Answer : int {
+enum Answer : int
+{
     Ok = 1,
     Cancel = 2,
     Yes = 6,
@@ -28,7 +30,12 @@ enum Answer : int {
 inline const QString kAppTitle = QStringLiteral("Brindle");
 
 // How a started program's window first appears.
-enum class WindowStyle : int { Hidden = 0, Normal = 1, Minimized = 2 };
+enum class WindowStyle : int
+{
+    Hidden = 0,
+    Normal = 1,
+    Minimized = 2
+};
 
 // A file-open dialog control: it keeps its file name from one use to the next.
 struct FileDialogState
@@ -40,7 +47,11 @@ struct FileDialogState
 // One request to the shell's file service: copy or delete a single path.
 struct ShellFileRequest
 {
-    enum Operation : int { Copy = 2, Delete = 3 };
+    enum Operation : int
+    {
+        Copy = 2,
+        Delete = 3
+    };
     static constexpr int NoConfirmation = 0x10; // replace and delete without asking
     static constexpr int AllowUndo = 0x40;      // deleted files go to the trash
 

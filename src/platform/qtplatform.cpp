@@ -69,9 +69,9 @@ int QtPlatform::messageBox(const QString& text, int style, const QString& title)
         return MsgBox::Ok;
     default:
         // Closed without a button: the safe answer of the box's buttons.
-        return (style & 0x0F) == MsgBox::YesNo ? MsgBox::No
+        return (style & 0x0F) == MsgBox::YesNo      ? MsgBox::No
                : (style & 0x0F) == MsgBox::OkCancel ? MsgBox::Cancel
-                                                     : MsgBox::Ok;
+                                                    : MsgBox::Ok;
     }
 }
 
@@ -102,8 +102,9 @@ bool QtPlatform::showOpenDialog(FileDialogState& dialog)
 std::optional<QString> QtPlatform::inputBox(const QString& prompt, const QString& title)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title.isEmpty() ? kAppTitle : title,
-                                               prompt, QLineEdit::Normal, QString(), &ok);
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), title.isEmpty() ? kAppTitle : title, prompt,
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -121,7 +122,8 @@ StartResult QtPlatform::startProcess(const QString& commandLine, WindowStyle)
     process.setWorkingDirectory(plan.workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
-        return {false, QStringLiteral("%1 could not be started: %2").arg(plan.program, process.errorString())};
+        return {false,
+                QStringLiteral("%1 could not be started: %2").arg(plan.program, process.errorString())};
     return {true, {}};
 }
 
@@ -152,13 +154,15 @@ bool QtPlatform::shellFileOperation(const ShellFileRequest& request)
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot copy %1: %2").arg(request.from, source.errorString()));
     if (ask && QFileInfo::exists(to) &&
-        messageBox(QStringLiteral("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(to)),
-                   MsgBox::YesNo | MsgBox::Exclamation) != MsgBox::Yes)
+        messageBox(
+            QStringLiteral("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(to)),
+            MsgBox::YesNo | MsgBox::Exclamation) != MsgBox::Yes)
         return false;
     // Written beside the target and renamed over it, so a failed copy never leaves half a file.
     QSaveFile target(to);
     if (!target.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot copy to %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
+        return fail(
+            QStringLiteral("Cannot copy to %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = source.read(buffer, sizeof buffer);
@@ -167,10 +171,12 @@ bool QtPlatform::shellFileOperation(const ShellFileRequest& request)
         if (n == 0)
             break;
         if (target.write(buffer, n) != n)
-            return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
+            return fail(QStringLiteral("Cannot write %1: %2")
+                            .arg(QDir::toNativeSeparators(to), target.errorString()));
     }
     if (!target.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
+        return fail(
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
     return true;
 }
 

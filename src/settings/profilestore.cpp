@@ -60,7 +60,12 @@ bool isRacy(const FileStamp& stamp)
     return nowNs() - stamp.modifiedNs < (coarse ? kCoarseTickNs : kFineTickNs);
 }
 
-enum class Lookup { Found, Missing, Failed };
+enum class Lookup
+{
+    Found,
+    Missing,
+    Failed
+};
 
 struct Resolved
 {

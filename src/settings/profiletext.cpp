@@ -128,7 +128,8 @@ void ProfileText::parse()
         }
         current->insertAt = hasBreak ? next : lineEnd;
         current->insertNeedsBreak = !hasBreak;
-        if (current->keyIndex.try_emplace(foldCase(t.substr(b, key.nameEnd - b)), current->keys.size()).second)
+        if (current->keyIndex.try_emplace(foldCase(t.substr(b, key.nameEnd - b)), current->keys.size())
+                .second)
             current->keys.push_back(key);
     }
 }
@@ -221,7 +222,8 @@ void ProfileText::apply(const Edit& edit, std::string newBytes)
             if (edit.removed && k.lineBegin == edit.at) {
                 replaced = &k;
             } else if (k.lineBegin >= end) {
-                for (std::size_t* o : {&k.lineBegin, &k.lineEnd, &k.nameBegin, &k.nameEnd, &k.valueBegin, &k.valueEnd})
+                for (std::size_t* o :
+                     {&k.lineBegin, &k.lineEnd, &k.nameBegin, &k.nameEnd, &k.valueBegin, &k.valueEnd})
                     *o = moved(*o);
             }
         }

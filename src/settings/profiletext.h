@@ -63,7 +63,12 @@ private:
         std::vector<Key> keys;         // in file order, first occurrences only
         std::unordered_map<std::string, std::size_t> keyIndex;
     };
-    enum class Encoding { Bytes, Utf16LE, Utf16BE };
+    enum class Encoding
+    {
+        Bytes,
+        Utf16LE,
+        Utf16BE
+    };
 
     const std::string& text() const { return encoding_ == Encoding::Bytes ? raw_ : utf8_; }
     void parse();
@@ -77,7 +82,7 @@ private:
     std::string raw_;
     std::string utf8_; // the text as UTF-8 when the file is UTF-16
     Encoding encoding_ = Encoding::Bytes;
-    std::size_t textBegin_ = 0; // after a UTF-8 byte-order mark
+    std::size_t textBegin_ = 0;     // after a UTF-8 byte-order mark
     std::vector<Section> sections_; // [0] holds the lines before the first section header
     std::unordered_map<std::string, std::size_t> sectionIndex_;
 };

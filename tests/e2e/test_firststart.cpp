@@ -25,7 +25,9 @@ QByteArray contents(const QString& path)
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -57,7 +59,8 @@ public:
             const ssize_t n = ::read(fd_, buffer, sizeof buffer);
             for (ssize_t i = 0; i < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + i);
-                if (e->len && QString::fromLocal8Bit(e->name).compare("settings.ini", Qt::CaseInsensitive) == 0)
+                if (e->len &&
+                    QString::fromLocal8Bit(e->name).compare("settings.ini", Qt::CaseInsensitive) == 0)
                     masks << e->mask;
                 i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             }

@@ -99,14 +99,22 @@ void TestFrmMain::controlsAndCaptions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::addRow("backup") << "cmdBackup" << "Backup your current mod";
-    QTest::addRow("restore") << "cmdRestore" << "Restore your backup";
-    QTest::addRow("apply") << "cmdApplyPPF" << "Apply a PPF";
-    QTest::addRow("create") << "cmdCreatePPF" << "Make a PPF";
-    QTest::addRow("online") << "cmdOnline" << "Check for new mods";
-    QTest::addRow("update") << "cmdUpdate" << "Check for Program Updates";
-    QTest::addRow("mod folder") << "cmdOMF" << "Open your mod folder";
-    QTest::addRow("ftp") << "cmdFTP" << "FTP to your maps";
+    QTest::addRow("backup") << "cmdBackup"
+                            << "Backup your current mod";
+    QTest::addRow("restore") << "cmdRestore"
+                             << "Restore your backup";
+    QTest::addRow("apply") << "cmdApplyPPF"
+                           << "Apply a PPF";
+    QTest::addRow("create") << "cmdCreatePPF"
+                            << "Make a PPF";
+    QTest::addRow("online") << "cmdOnline"
+                            << "Check for new mods";
+    QTest::addRow("update") << "cmdUpdate"
+                            << "Check for Program Updates";
+    QTest::addRow("mod folder") << "cmdOMF"
+                                << "Open your mod folder";
+    QTest::addRow("ftp") << "cmdFTP"
+                         << "FTP to your maps";
 }
 
 void TestFrmMain::controlsAndCaptions()
@@ -148,9 +156,10 @@ void TestFrmMain::tabOrder()
 {
     Loaded l(complete({}));
     l.show();
-    const QStringList expected = {"Combo1",   "Combo2",     "Combo3",    "Combo4",      "Combo5",    "Combo6",
-                                  "Combo7",   "Combo8",     "cmdBackup", "cmdRestore",  "cmdOnline", "cmdFTP",
-                                  "cmdWebsite", "cmdUpdate", "cmdApplyPPF", "cmdCreatePPF", "cmdOMF"};
+    const QStringList expected = {"Combo1",       "Combo2", "Combo3",     "Combo4",    "Combo5",
+                                  "Combo6",       "Combo7", "Combo8",     "cmdBackup", "cmdRestore",
+                                  "cmdOnline",    "cmdFTP", "cmdWebsite", "cmdUpdate", "cmdApplyPPF",
+                                  "cmdCreatePPF", "cmdOMF"};
     QStringList seen;
     l.window->linkBox(1)->setFocus();
     QTRY_VERIFY(l.window->linkBox(1)->hasFocus());
@@ -178,9 +187,9 @@ void TestFrmMain::boxesHaveAccessibleNames()
 void TestFrmMain::firstStartCreatesSettings()
 {
     Loaded l;
-    QCOMPARE(l.folder.settings(),
-             entries({0, 0, 0, 0, 0, 0, 0, 0}) + "[Website]\r\nname=" + kDefaultSiteName.toUtf8() +
-                 "\r\nURL=" + kDefaultSiteUrl.toUtf8() + "\r\n");
+    QCOMPARE(l.folder.settings(), entries({0, 0, 0, 0, 0, 0, 0, 0}) +
+                                      "[Website]\r\nname=" + kDefaultSiteName.toUtf8() +
+                                      "\r\nURL=" + kDefaultSiteUrl.toUtf8() + "\r\n");
     QCOMPARE(l.window->websiteButton()->text(), QStringLiteral("Go To "));
     QVERIFY(!l.window->websiteButton()->accessibleName().trimmed().endsWith("To"));
     for (int n = 1; n <= 8; ++n) {
@@ -211,9 +220,10 @@ void TestFrmMain::storedSiteNameWithoutAddressStaysSo()
 
     // Only the missing counts are repaired, each at once with "0".
     Loaded partial("[Entries]\r\ncombo2=1\r\ncombo5=\r\n[Website]\r\nname=Mine\r\n");
-    QCOMPARE(partial.folder.settings(), QByteArray("[Entries]\r\ncombo2=1\r\ncombo5=0\r\ncombo1=0\r\ncombo3=0\r\n"
-                                                   "combo4=0\r\ncombo6=0\r\ncombo7=0\r\ncombo8=0\r\n"
-                                                   "[Website]\r\nname=Mine\r\n"));
+    QCOMPARE(partial.folder.settings(),
+             QByteArray("[Entries]\r\ncombo2=1\r\ncombo5=0\r\ncombo1=0\r\ncombo3=0\r\n"
+                        "combo4=0\r\ncombo6=0\r\ncombo7=0\r\ncombo8=0\r\n"
+                        "[Website]\r\nname=Mine\r\n"));
 }
 
 void TestFrmMain::visibleFlag_data()
@@ -257,17 +267,17 @@ void TestFrmMain::boxContents_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("text");
     const QByteArray five = "item1=A\r\nitem2=B\r\nitem3=C\r\nitem4=D\r\nitem5=E\r\n";
-    QTest::addRow("count above the stored entries") << QByteArray("item1=Only\r\n") << 3
-                                                    << QStringList{"Only", "", ""} << "";
+    QTest::addRow("count above the stored entries")
+        << QByteArray("item1=Only\r\n") << 3 << QStringList{"Only", "", ""} << "";
     QTest::addRow("count below the stored entries") << five << 2 << QStringList{"A", "B"} << "";
     QTest::addRow("zero") << five << 0 << QStringList{} << "";
     QTest::addRow("negative") << five << -4 << QStringList{} << "";
     QTest::addRow("entries in number order, not file order")
         << QByteArray("item2=second\r\nitem1=first\r\n") << 2 << QStringList{"first", "second"} << "";
-    QTest::addRow("long entry text cut to 63") << QByteArray("item1=" + QByteArray(70, 'x') + "\r\n") << 1
-                                               << QStringList{QString(63, u'x')} << "";
-    QTest::addRow("name shown, cut to 63") << QByteArray("name=" + QByteArray(70, 'n') + "\r\n") << 0
-                                           << QStringList{} << QString(63, u'n');
+    QTest::addRow("long entry text cut to 63")
+        << QByteArray("item1=" + QByteArray(70, 'x') + "\r\n") << 1 << QStringList{QString(63, u'x')} << "";
+    QTest::addRow("name shown, cut to 63")
+        << QByteArray("name=" + QByteArray(70, 'n') + "\r\n") << 0 << QStringList{} << QString(63, u'n');
 }
 
 void TestFrmMain::boxContents()
@@ -339,7 +349,8 @@ void TestFrmMain::arrowKeysStartOnePerPress()
 
 void TestFrmMain::mouseSelectionStarts()
 {
-    Loaded l(complete("[combo8]\r\nitem1=a\r\nlink1=/t/a\r\nitem2=b\r\nlink2=/t/b\r\n", {0, 0, 0, 0, 0, 0, 0, 2}));
+    Loaded l(
+        complete("[combo8]\r\nitem1=a\r\nlink1=/t/a\r\nitem2=b\r\nlink2=/t/b\r\n", {0, 0, 0, 0, 0, 0, 0, 2}));
     l.show();
     QComboBox* box = l.window->linkBox(8);
     box->showPopup();
@@ -359,8 +370,8 @@ void TestFrmMain::linkIsReadAfreshAndCut()
     box->setCurrentIndex(0);
     emit box->activated(0);
     const QString longLink = QStringLiteral("/") + QString(139, u'l');
-    l.folder.setSettings(complete("[combo2]\r\nitem1=x\r\nlink1=" + longLink.toUtf8() + "\r\n",
-                                  {0, 1, 0, 0, 0, 0, 0, 0}));
+    l.folder.setSettings(
+        complete("[combo2]\r\nitem1=x\r\nlink1=" + longLink.toUtf8() + "\r\n", {0, 1, 0, 0, 0, 0, 0, 0}));
     emit box->activated(0);
     QCOMPARE(l.platform.starts.size(), 2);
     QCOMPARE(l.platform.starts[0].commandLine, QStringLiteral("/old"));

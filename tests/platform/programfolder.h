@@ -12,7 +12,7 @@ namespace brindle::test {
 
 class ProgramFolder
 {
-  public:
+public:
     ProgramFolder() : dir_(QDir::tempPath() + QStringLiteral("/brindle launch XXXXXX"))
     {
         if (!dir_.isValid())
@@ -85,7 +85,7 @@ class ProgramFolder
             make(e.section(u':', 0, 0), e.section(u':', 1));
     }
 
-  private:
+private:
     QTemporaryDir dir_;
 };
 

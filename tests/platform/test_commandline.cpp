@@ -12,7 +12,7 @@ using brindle::test::ProgramFolder;
 class TestCommandLine : public QObject
 {
     Q_OBJECT
-  private slots:
+private slots:
     void splitting_data();
     void splitting();
     void plans_data();

@@ -37,7 +37,7 @@ QByteArray shellQuoted(const QString& path)
 class TestQtPlatform : public QObject
 {
     Q_OBJECT
-  private slots:
+private slots:
     void cleanup();
 
     void startsScriptFromUnquotedLineInItsFolder();
@@ -54,7 +54,7 @@ class TestQtPlatform : public QObject
     void copyIntoFolderKeepsName();
     void deleteRemovesFile();
 
-  private:
+private:
     QList<pid_t> running_; // started programs still to be stopped
 };
 

@@ -78,12 +78,18 @@ void TestProfileText::namesMatchWithoutCase_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::addRow("ASCII") << "Options" << "oPTIONS" << true;
-    QTest::addRow("Latin-1 letters") << "ÄRGER" << "ärger" << true;
-    QTest::addRow("Latin Extended-A") << "ŁÓDŹ" << "łódź" << true;
-    QTest::addRow("Cyrillic") << "ПАПКА" << "папка" << true;
-    QTest::addRow("different words") << "name" << "names" << false;
-    QTest::addRow("multiplication sign is no letter") << "×" << "÷" << false;
+    QTest::addRow("ASCII") << "Options"
+                           << "oPTIONS" << true;
+    QTest::addRow("Latin-1 letters") << "ÄRGER"
+                                     << "ärger" << true;
+    QTest::addRow("Latin Extended-A") << "ŁÓDŹ"
+                                      << "łódź" << true;
+    QTest::addRow("Cyrillic") << "ПАПКА"
+                              << "папка" << true;
+    QTest::addRow("different words") << "name"
+                                     << "names" << false;
+    QTest::addRow("multiplication sign is no letter") << "×"
+                                                      << "÷" << false;
 }
 
 void TestProfileText::namesMatchWithoutCase()
@@ -131,10 +137,18 @@ void TestProfileText::editedFileEqualsFreshParse()
 {
     QFETCH(QByteArray, file);
     settings::ProfileText text(file.toStdString());
-    const std::vector<std::array<std::string, 3>> writes = {
-        {"A", "a", "longer value than before"}, {"B", "b", "x"}, {"B", "b", ""}, {"A", "new", "1"},
-        {"B", "c", "3"},   {"", "x", "top"},   {"C", "k", "v"},        {"a", "A", "short"},
-        {"A", "flag", "on"}, {"b", "c", "3 "}, {"D", "d", "d"},        {"B", "b", "back"}};
+    const std::vector<std::array<std::string, 3>> writes = {{"A", "a", "longer value than before"},
+                                                            {"B", "b", "x"},
+                                                            {"B", "b", ""},
+                                                            {"A", "new", "1"},
+                                                            {"B", "c", "3"},
+                                                            {"", "x", "top"},
+                                                            {"C", "k", "v"},
+                                                            {"a", "A", "short"},
+                                                            {"A", "flag", "on"},
+                                                            {"b", "c", "3 "},
+                                                            {"D", "d", "d"},
+                                                            {"B", "b", "back"}};
     for (const auto& [section, key, value] : writes) {
         const auto edit = text.edit(section, key, value);
         if (!edit)
