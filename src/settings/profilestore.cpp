@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "../platform/fileio.h"
+#include "fileio.h"
 #include "modINI.h"
 #include "profiletext.h"
 #include "textcase.h"
@@ -83,7 +83,9 @@ void resolve(const std::string& path, Resolved& r)
     r.path = &path;
     auto st = fileio::statFile(path);
     if (st.status == StatStatus::Missing) {
-        auto [folder, name] = fileio::splitPath(path);
+        const auto split = fileio::splitPath(path);
+        const std::string& folder = split.first;
+        const std::string& name = split.second;
         const std::string want = foldCase(name);
         auto match = fileio::findEntry(folder, [&](std::string_view entry) {
             return (entry.size() == name.size() || !isAscii(entry)) && foldCase(entry) == want;
@@ -170,9 +172,12 @@ bool hasLineBreakOrNul(std::string_view s)
 std::string unstorableName(std::string_view section, std::string_view key)
 {
     const std::string_view k = trimProfileBlanks(key);
-    if (hasLineBreakOrNul(section) || section.find(']') != std::string_view::npos)
+    // As the first line of a file, such a name would be taken for a byte-order mark.
+    const bool likeMark = k.starts_with("\xEF\xBB\xBF") || k.starts_with("\xFF\xFE") || k.starts_with("\xFE\xFF");
+    if (hasLineBreakOrNul(section))
         return "the section name \"" + std::string(section) + "\" cannot be stored in a settings file";
-    if (k.empty() || k.front() == '[' || k.find('=') != std::string_view::npos || hasLineBreakOrNul(key))
+    if (k.empty() || k.front() == '[' || k.find('=') != std::string_view::npos || hasLineBreakOrNul(key) ||
+        likeMark)
         return "the key name \"" + std::string(key) + "\" cannot be stored in a settings file";
     return {};
 }
@@ -283,6 +288,11 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
 
     static const ProfileText empty;
     const ProfileText& current = entry ? entry->text : empty;
+    if (current.damagedUtf16()) {
+        // Read as plain bytes; a write could make it valid UTF-16 and change how all of it reads.
+        reportWriteFailure(*r.path, "the file begins like a UTF-16 file but is not valid UTF-16");
+        return;
+    }
     const std::optional<ProfileText::Edit> edit = current.edit(section, key, clean);
     if (!edit)
         return; // the file already says exactly this

@@ -160,8 +160,11 @@ std::optional<std::string> ProfileText::value(std::string_view section, std::str
 std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std::string_view key,
                                                    std::string_view value) const
 {
-    const std::string_view sectionName = trimProfileBlanks(section);
-    const std::string_view keyName = trimProfileBlanks(key);
+    // A UTF-16 file is edited as UTF-8, so a name in the code page is converted on its own: mixed
+    // into the text it would make all of it read as code page text.
+    const bool utf16 = encoding_ != Encoding::Bytes;
+    const std::string sectionName = utf16 ? toUtf8(trimProfileBlanks(section)) : std::string(trimProfileBlanks(section));
+    const std::string keyName = utf16 ? toUtf8(trimProfileBlanks(key)) : std::string(trimProfileBlanks(key));
     Edit edit;
     const Section* s = findSection(sectionName);
     if (!s) {
@@ -174,8 +177,9 @@ std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std
     } else if (const Key* k = findKey(*s, keyName)) {
         if (k->hasValue && slice(k->valueBegin, k->valueEnd) == value)
             return std::nullopt;
-        edit.at = k->lineBegin;
-        edit.removed = k->lineEnd - k->lineBegin;
+        // The line's indentation stays: it may be what keeps the name from being read otherwise.
+        edit.at = k->nameBegin;
+        edit.removed = k->lineEnd - k->nameBegin;
         edit.inserted.append(slice(k->nameBegin, k->nameEnd)).append("=").append(value);
     } else {
         edit.at = s->insertAt;
@@ -184,6 +188,11 @@ std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std
         edit.inserted.append(keyName).append("=").append(value).append(kLineBreak);
     }
     return edit;
+}
+
+bool ProfileText::damagedUtf16() const
+{
+    return encoding_ == Encoding::Bytes && (startsWith(raw_, "\xFF\xFE") || startsWith(raw_, "\xFE\xFF"));
 }
 
 std::string ProfileText::bytesAfter(const Edit& edit) const
@@ -219,7 +228,7 @@ void ProfileText::apply(const Edit& edit, std::string newBytes)
     Key* replaced = nullptr;
     for (Section& s : sections_) {
         for (Key& k : s.keys) {
-            if (edit.removed && k.lineBegin == edit.at) {
+            if (edit.removed && k.nameBegin == edit.at) {
                 replaced = &k;
             } else if (k.lineBegin >= end) {
                 for (std::size_t* o :
@@ -235,11 +244,11 @@ void ProfileText::apply(const Edit& edit, std::string newBytes)
 
     // The edited line: name "=" value, with the value's trailing blanks outside it.
     const std::string_view t = raw_;
-    auto describe = [&](Key& k, std::size_t lineBegin, std::size_t lineEnd) {
-        const std::size_t eq = t.find('=', lineBegin);
+    auto describe = [&](Key& k, std::size_t lineBegin, std::size_t nameBegin, std::size_t lineEnd) {
+        const std::size_t eq = t.find('=', nameBegin);
         k.lineBegin = lineBegin;
         k.lineEnd = lineEnd;
-        k.nameBegin = lineBegin;
+        k.nameBegin = nameBegin;
         k.nameEnd = eq;
         k.valueBegin = eq + 1;
         k.valueEnd = lineEnd;
@@ -248,7 +257,7 @@ void ProfileText::apply(const Edit& edit, std::string newBytes)
         k.hasValue = true;
     };
     if (replaced) {
-        describe(*replaced, edit.at, edit.at + edit.inserted.size());
+        describe(*replaced, replaced->lineBegin, edit.at, edit.at + edit.inserted.size());
         return;
     }
     if (!target) { // cannot happen for an edit made by this object; stay correct regardless
@@ -258,7 +267,7 @@ void ProfileText::apply(const Edit& edit, std::string newBytes)
     const std::size_t lineBegin = edit.at + (target->insertNeedsBreak ? kLineBreak.size() : 0);
     const std::size_t lineEnd = edit.at + edit.inserted.size() - kLineBreak.size();
     Key key;
-    describe(key, lineBegin, lineEnd);
+    describe(key, lineBegin, lineBegin, lineEnd);
     target->insertAt = edit.at + edit.inserted.size();
     target->insertNeedsBreak = false;
     target->keyIndex.try_emplace(foldCase(t.substr(key.nameBegin, key.nameEnd - key.nameBegin)),

@@ -34,6 +34,8 @@ public:
     };
     // nullopt when the file already holds exactly that value. `value` is UTF-8 without line breaks.
     std::optional<Edit> edit(std::string_view section, std::string_view key, std::string_view value) const;
+    // The file begins with a UTF-16 byte-order mark but is not valid UTF-16, so it is read as bytes.
+    bool damagedUtf16() const;
     // The whole file as it is after the edit, in the file's own encoding.
     std::string bytesAfter(const Edit& edit) const;
     // Makes this the file after the edit; `newBytes` is what bytesAfter returned. Cheaper than

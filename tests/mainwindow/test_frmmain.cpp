@@ -95,27 +95,21 @@ private slots:
     void captionsFitAtLargeFont();
 };
 
+// clang-format off
 void TestFrmMain::controlsAndCaptions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::addRow("backup") << "cmdBackup"
-                            << "Backup your current mod";
-    QTest::addRow("restore") << "cmdRestore"
-                             << "Restore your backup";
-    QTest::addRow("apply") << "cmdApplyPPF"
-                           << "Apply a PPF";
-    QTest::addRow("create") << "cmdCreatePPF"
-                            << "Make a PPF";
-    QTest::addRow("online") << "cmdOnline"
-                            << "Check for new mods";
-    QTest::addRow("update") << "cmdUpdate"
-                            << "Check for Program Updates";
-    QTest::addRow("mod folder") << "cmdOMF"
-                                << "Open your mod folder";
-    QTest::addRow("ftp") << "cmdFTP"
-                         << "FTP to your maps";
+    QTest::addRow("backup") << "cmdBackup" << "Backup your current mod";
+    QTest::addRow("restore") << "cmdRestore" << "Restore your backup";
+    QTest::addRow("apply") << "cmdApplyPPF" << "Apply a PPF";
+    QTest::addRow("create") << "cmdCreatePPF" << "Make a PPF";
+    QTest::addRow("online") << "cmdOnline" << "Check for new mods";
+    QTest::addRow("update") << "cmdUpdate" << "Check for Program Updates";
+    QTest::addRow("mod folder") << "cmdOMF" << "Open your mod folder";
+    QTest::addRow("ftp") << "cmdFTP" << "FTP to your maps";
 }
+// clang-format on
 
 void TestFrmMain::controlsAndCaptions()
 {
@@ -226,6 +220,7 @@ void TestFrmMain::storedSiteNameWithoutAddressStaysSo()
                         "[Website]\r\nname=Mine\r\n"));
 }
 
+// clang-format off
 void TestFrmMain::visibleFlag_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -238,6 +233,7 @@ void TestFrmMain::visibleFlag_data()
     QTest::addRow("01 reads as 0") << QByteArray("visible=01\r\n") << true;
     QTest::addRow("other value shows") << QByteArray("visible=no\r\n") << false;
 }
+// clang-format on
 
 void TestFrmMain::visibleFlag()
 {
@@ -260,6 +256,7 @@ void TestFrmMain::hiddenBoxLeavesItsGap()
         QCOMPARE(hidden.window->linkBox(n)->geometry(), shown.window->linkBox(n)->geometry());
 }
 
+// clang-format off
 void TestFrmMain::boxContents_data()
 {
     QTest::addColumn<QByteArray>("box");
@@ -267,18 +264,19 @@ void TestFrmMain::boxContents_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("text");
     const QByteArray five = "item1=A\r\nitem2=B\r\nitem3=C\r\nitem4=D\r\nitem5=E\r\n";
-    QTest::addRow("count above the stored entries")
-        << QByteArray("item1=Only\r\n") << 3 << QStringList{"Only", "", ""} << "";
+    QTest::addRow("count above the stored entries") << QByteArray("item1=Only\r\n") << 3
+                                                    << QStringList{"Only", "", ""} << "";
     QTest::addRow("count below the stored entries") << five << 2 << QStringList{"A", "B"} << "";
     QTest::addRow("zero") << five << 0 << QStringList{} << "";
     QTest::addRow("negative") << five << -4 << QStringList{} << "";
     QTest::addRow("entries in number order, not file order")
         << QByteArray("item2=second\r\nitem1=first\r\n") << 2 << QStringList{"first", "second"} << "";
-    QTest::addRow("long entry text cut to 63")
-        << QByteArray("item1=" + QByteArray(70, 'x') + "\r\n") << 1 << QStringList{QString(63, u'x')} << "";
-    QTest::addRow("name shown, cut to 63")
-        << QByteArray("name=" + QByteArray(70, 'n') + "\r\n") << 0 << QStringList{} << QString(63, u'n');
+    QTest::addRow("long entry text cut to 63") << QByteArray("item1=" + QByteArray(70, 'x') + "\r\n") << 1
+                                               << QStringList{QString(63, u'x')} << "";
+    QTest::addRow("name shown, cut to 63") << QByteArray("name=" + QByteArray(70, 'n') + "\r\n") << 0
+                                           << QStringList{} << QString(63, u'n');
 }
+// clang-format on
 
 void TestFrmMain::boxContents()
 {

@@ -88,25 +88,23 @@ private slots:
     void permissionsAreKept();
     void unreadableFileIsReadFailure();
     void unstorableNamesAreRefused();
+    void damagedOrMixedUtf16Files();
     void failingWriteInReadOnlyFolderIsReportedOnce();
     void killedWriteLeavesWholeFile();
 };
 
+// clang-format off
 void TestProfile::pathBuilding_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("drive root loses its backslash") << "C:\\"
-                                                    << "C:/Settings.ini";
-    QTest::addRow("folder without backslash is kept") << "C:\\Tools"
-                                                      << "C:/Tools/Settings.ini";
-    QTest::addRow("blanks before the trailing backslash go too") << "D:\\Tools  \\"
-                                                                 << "D:/Tools/Settings.ini";
-    QTest::addRow("blanks without a trailing backslash stay") << "/srv/x "
-                                                              << "/srv/x /Settings.ini";
-    QTest::addRow("native folder") << "/home/me/brindle"
-                                   << "/home/me/brindle/Settings.ini";
+    QTest::addRow("drive root loses its backslash") << "C:\\" << "C:/Settings.ini";
+    QTest::addRow("folder without backslash is kept") << "C:\\Tools" << "C:/Tools/Settings.ini";
+    QTest::addRow("blanks before the trailing backslash go too") << "D:\\Tools  \\" << "D:/Tools/Settings.ini";
+    QTest::addRow("blanks without a trailing backslash stay") << "/srv/x " << "/srv/x /Settings.ini";
+    QTest::addRow("native folder") << "/home/me/brindle" << "/home/me/brindle/Settings.ini";
 }
+// clang-format on
 
 void TestProfile::pathBuilding()
 {
@@ -130,6 +128,7 @@ void TestProfile::missingFileReadsEmptyAndFirstWriteCreatesIt()
     QVERIFY(failures.reads.isEmpty() && failures.writes.isEmpty());
 }
 
+// clang-format off
 void TestProfile::reads_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -139,102 +138,50 @@ void TestProfile::reads_data()
     QTest::addColumn<QString>("expected");
 
     const QString w = QStringLiteral("windows.ini");
-    QTest::addRow("plain key") << w << "Entries"
-                               << "combo1" << 64 << "3";
-    QTest::addRow("width 2 keeps one character") << w << "Entries"
-                                                 << "combo2" << 2 << "1";
-    QTest::addRow("width 1 keeps nothing") << w << "Entries"
-                                           << "combo2" << 1 << "";
-    QTest::addRow("width 0 keeps nothing") << w << "Entries"
-                                           << "combo2" << 0 << "";
-    QTest::addRow("width 32 cuts a long name") << w << "Website"
-                                               << "name" << 32 << "A favourite site with a long na";
-    QTest::addRow("section and key without case") << w << "entries"
-                                                  << "COMBO1" << 64 << "3";
-    QTest::addRow("upper-case section in file") << w << "combo2"
-                                                << "visible" << 2 << "0";
-    QTest::addRow("upper-case key in file") << w << "combo1"
-                                            << "item4" << 64 << "upper case key";
-    QTest::addRow("blanks around key and value") << w << "combo1"
-                                                 << "item2" << 64 << "Spaced Out";
-    QTest::addRow("tabs around key and value") << w << "combo1"
-                                               << "item3" << 64 << "tabbed";
-    QTest::addRow("blanks around the asked names") << w << " combo1 "
-                                                   << " name " << 64 << "Map Tools";
-    QTest::addRow("Windows-1252 byte read as such") << w << "combo1"
-                                                    << "item1" << 64 << "Café Editor";
-    QTest::addRow("first of two equal keys") << w << "combo1"
-                                             << "ITEM1" << 64 << "Café Editor";
-    QTest::addRow("repeated section is not searched") << w << "combo1"
-                                                      << "item9" << 64 << "";
-    QTest::addRow("line without equals has no value") << w << "combo1"
-                                                      << "noequals" << 64 << "";
-    QTest::addRow("double quotes stripped") << w << "combo2"
-                                            << "name" << 64 << "Quoted Name";
-    QTest::addRow("single quotes stripped") << w << "combo2"
-                                            << "item1" << 64 << "single";
-    QTest::addRow("unbalanced quote kept") << w << "combo2"
-                                           << "item2" << 64 << "\"unbalanced";
-    QTest::addRow("empty quotes are empty") << w << "combo2"
-                                            << "item3" << 64 << "";
-    QTest::addRow("comment line is no section") << w << "; Brindle settings"
-                                                << "x" << 64 << "";
-    QTest::addRow("missing key") << w << "combo1"
-                                 << "link2" << 64 << "";
-    QTest::addRow("missing section") << w << "combo7"
-                                     << "name" << 64 << "";
-    QTest::addRow("path with backslashes as stored")
-        << w << "combo1"
-        << "link1" << 128 << "C:\\Program Files\\Map Tools\\editor.exe";
-    QTest::addRow("LF-only file") << "lf-only.ini"
-                                  << "options"
-                                  << "BackupPath" << 128 << "/home/me/maps/ascension.map";
-    QTest::addRow("LF-only last section") << "lf-only.ini"
-                                          << "Other"
-                                          << "modfolder" << 128 << "/home/me/mods";
-    QTest::addRow("key before any section") << "lf-only.ini"
-                                            << ""
-                                            << "orphan" << 64 << "before any section";
-    QTest::addRow("CR-only file") << "cr-only.ini"
-                                  << "FTP"
-                                  << "xboxip" << 16 << "192.168.0.5";
-    QTest::addRow("UTF-8 with byte-order mark") << "bom-utf8.ini"
-                                                << "combo3"
-                                                << "name" << 64 << "Outils été";
-    QTest::addRow("cut never splits a character") << "bom-utf8.ini"
-                                                  << "combo3"
-                                                  << "item1" << 4 << "ééé";
-    QTest::addRow("UTF-16 file") << "utf16le.ini"
-                                 << "combo4"
-                                 << "name" << 64 << "Werkzeug ü";
-    QTest::addRow("UTF-16 file, second key") << "utf16le.ini"
-                                             << "COMBO4"
-                                             << "item1" << 64 << "日本";
-    QTest::addRow("value ends at a NUL byte") << "nul-ctrlz.ini"
-                                              << "A"
-                                              << "k" << 64 << "a";
-    QTest::addRow("line after a NUL byte is read") << "nul-ctrlz.ini"
-                                                   << "A"
-                                                   << "after" << 64 << "2";
-    QTest::addRow("blanks inside the brackets") << "odd-headers.ini"
-                                                << "Spaced"
-                                                << "k" << 64 << "1";
-    QTest::addRow("text after the bracket") << "odd-headers.ini"
-                                            << "Trailing"
-                                            << "k" << 64 << "2";
-    QTest::addRow("last bracket closes the name") << "odd-headers.ini"
-                                                  << "A]"
-                                                  << "k" << 64 << "3";
-    QTest::addRow("no closing bracket is a key line") << "odd-headers.ini"
-                                                      << "A]"
-                                                      << "[Open" << 64 << "";
-    QTest::addRow("equals signs after the first belong to the value") << "odd-headers.ini"
-                                                                      << "A]"
-                                                                      << "url" << 64 << "http://x/?a=b";
-    QTest::addRow("Ctrl-Z is a blank") << "nul-ctrlz.ini"
-                                       << "A"
-                                       << "z" << 64 << "1";
+    QTest::addRow("plain key") << w << "Entries" << "combo1" << 64 << "3";
+    QTest::addRow("width 2 keeps one character") << w << "Entries" << "combo2" << 2 << "1";
+    QTest::addRow("width 1 keeps nothing") << w << "Entries" << "combo2" << 1 << "";
+    QTest::addRow("width 0 keeps nothing") << w << "Entries" << "combo2" << 0 << "";
+    QTest::addRow("width 32 cuts a long name") << w << "Website" << "name" << 32
+                                               << "A favourite site with a long na";
+    QTest::addRow("section and key without case") << w << "entries" << "COMBO1" << 64 << "3";
+    QTest::addRow("upper-case section in file") << w << "combo2" << "visible" << 2 << "0";
+    QTest::addRow("upper-case key in file") << w << "combo1" << "item4" << 64 << "upper case key";
+    QTest::addRow("blanks around key and value") << w << "combo1" << "item2" << 64 << "Spaced Out";
+    QTest::addRow("tabs around key and value") << w << "combo1" << "item3" << 64 << "tabbed";
+    QTest::addRow("blanks around the asked names") << w << " combo1 " << " name " << 64 << "Map Tools";
+    QTest::addRow("Windows-1252 byte read as such") << w << "combo1" << "item1" << 64 << "Café Editor";
+    QTest::addRow("first of two equal keys") << w << "combo1" << "ITEM1" << 64 << "Café Editor";
+    QTest::addRow("repeated section is not searched") << w << "combo1" << "item9" << 64 << "";
+    QTest::addRow("line without equals has no value") << w << "combo1" << "noequals" << 64 << "";
+    QTest::addRow("double quotes stripped") << w << "combo2" << "name" << 64 << "Quoted Name";
+    QTest::addRow("single quotes stripped") << w << "combo2" << "item1" << 64 << "single";
+    QTest::addRow("unbalanced quote kept") << w << "combo2" << "item2" << 64 << "\"unbalanced";
+    QTest::addRow("empty quotes are empty") << w << "combo2" << "item3" << 64 << "";
+    QTest::addRow("comment line is no section") << w << "; Brindle settings" << "x" << 64 << "";
+    QTest::addRow("missing key") << w << "combo1" << "link2" << 64 << "";
+    QTest::addRow("missing section") << w << "combo7" << "name" << 64 << "";
+    QTest::addRow("path with backslashes as stored") << w << "combo1" << "link1" << 128
+                                                     << "C:\\Program Files\\Map Tools\\editor.exe";
+    QTest::addRow("LF-only file") << "lf-only.ini" << "options" << "BackupPath" << 128
+                                  << "/home/me/maps/ascension.map";
+    QTest::addRow("LF-only last section") << "lf-only.ini" << "Other" << "modfolder" << 128 << "/home/me/mods";
+    QTest::addRow("key before any section") << "lf-only.ini" << "" << "orphan" << 64 << "before any section";
+    QTest::addRow("CR-only file") << "cr-only.ini" << "FTP" << "xboxip" << 16 << "192.168.0.5";
+    QTest::addRow("UTF-8 with byte-order mark") << "bom-utf8.ini" << "combo3" << "name" << 64 << "Outils été";
+    QTest::addRow("cut never splits a character") << "bom-utf8.ini" << "combo3" << "item1" << 4 << "ééé";
+    QTest::addRow("UTF-16 file") << "utf16le.ini" << "combo4" << "name" << 64 << "Werkzeug ü";
+    QTest::addRow("UTF-16 file, second key") << "utf16le.ini" << "COMBO4" << "item1" << 64 << "日本";
+    QTest::addRow("value ends at a NUL byte") << "nul-ctrlz.ini" << "A" << "k" << 64 << "a";
+    QTest::addRow("line after a NUL byte is read") << "nul-ctrlz.ini" << "A" << "after" << 64 << "2";
+    QTest::addRow("blanks inside the brackets") << "odd-headers.ini" << "Spaced" << "k" << 64 << "1";
+    QTest::addRow("text after the bracket") << "odd-headers.ini" << "Trailing" << "k" << 64 << "2";
+    QTest::addRow("last bracket closes the name") << "odd-headers.ini" << "A]" << "k" << 64 << "3";
+    QTest::addRow("no closing bracket is a key line") << "odd-headers.ini" << "A]" << "[Open" << 64 << "";
+    QTest::addRow("equals signs after the first belong to the value") << "odd-headers.ini" << "A]" << "url" << 64 << "http://x/?a=b";
+    QTest::addRow("Ctrl-Z is a blank") << "nul-ctrlz.ini" << "A" << "z" << 64 << "1";
 }
+// clang-format on
 
 void TestProfile::reads()
 {
@@ -250,6 +197,7 @@ void TestProfile::reads()
     QVERIFY(failures.reads.isEmpty());
 }
 
+// clang-format off
 void TestProfile::writes_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -260,81 +208,53 @@ void TestProfile::writes_data()
 
     const QByteArray two = "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n";
     QTest::addRow("replace a key, all else untouched")
-        << QByteArray("; note\r\n[A]\r\na=1\r\nc=3\r\n") << "A"
-        << "a"
-        << "9" << QByteArray("; note\r\n[A]\r\na=9\r\nc=3\r\n");
+        << QByteArray("; note\r\n[A]\r\na=1\r\nc=3\r\n") << "A" << "a" << "9"
+        << QByteArray("; note\r\n[A]\r\na=9\r\nc=3\r\n");
     QTest::addRow("replace keeps the file's spelling of the key")
-        << QByteArray("[Options]\r\nBackupPath=old\r\n") << "options"
-        << "backuppath"
-        << "new" << QByteArray("[Options]\r\nBackupPath=new\r\n");
-    QTest::addRow("replace a spaced line") << QByteArray("[A]\r\n  a  =  1  \r\nb=2\r\n") << "A"
-                                           << "a"
-                                           << "5" << QByteArray("[A]\r\na=5\r\nb=2\r\n");
+        << QByteArray("[Options]\r\nBackupPath=old\r\n") << "options" << "backuppath" << "new"
+        << QByteArray("[Options]\r\nBackupPath=new\r\n");
+    QTest::addRow("replace a spaced line") << QByteArray("[A]\r\n  a  =  1  \r\nb=2\r\n") << "A" << "a" << "5"
+                                           << QByteArray("[A]\r\n  a=5\r\nb=2\r\n");
     QTest::addRow("new key goes after the section's last line, before the blank")
-        << two << "A"
-        << "c"
-        << "3" << QByteArray("[A]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=2\r\n");
+        << two << "A" << "c" << "3" << QByteArray("[A]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=2\r\n");
     QTest::addRow("new key at the end of the last section")
-        << two << "B"
-        << "c"
-        << "3" << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\nc=3\r\n");
-    QTest::addRow("new key in an empty section") << QByteArray("[A]\r\n[B]\r\nb=2\r\n") << "a"
-                                                 << "x"
-                                                 << "1" << QByteArray("[A]\r\nx=1\r\n[B]\r\nb=2\r\n");
+        << two << "B" << "c" << "3" << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\nc=3\r\n");
+    QTest::addRow("new key in an empty section") << QByteArray("[A]\r\n[B]\r\nb=2\r\n") << "a" << "x" << "1"
+                                                 << QByteArray("[A]\r\nx=1\r\n[B]\r\nb=2\r\n");
     QTest::addRow("new key after a last line without line break")
-        << QByteArray("[A]\r\na=1") << "A"
-        << "b"
-        << "2" << QByteArray("[A]\r\na=1\r\nb=2\r\n");
-    QTest::addRow("new section at the end") << two << "C"
-                                            << "d"
-                                            << "4" << two + "[C]\r\nd=4\r\n";
+        << QByteArray("[A]\r\na=1") << "A" << "b" << "2" << QByteArray("[A]\r\na=1\r\nb=2\r\n");
+    QTest::addRow("new section at the end") << two << "C" << "d" << "4" << two + "[C]\r\nd=4\r\n";
     QTest::addRow("new section after a last line without line break")
-        << QByteArray("[A]\r\na=1") << "B"
-        << "x"
-        << "1" << QByteArray("[A]\r\na=1\r\n[B]\r\nx=1\r\n");
-    QTest::addRow("empty value keeps the key") << two << "B"
-                                               << "b"
-                                               << "" << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\nb=\r\n");
-    QTest::addRow("line without equals gets its value") << QByteArray("[A]\r\nflag\r\n") << "A"
-                                                        << "flag"
-                                                        << "1" << QByteArray("[A]\r\nflag=1\r\n");
-    QTest::addRow("first of two equal keys changes") << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "A"
-                                                     << "K"
-                                                     << "3" << QByteArray("[A]\r\nk=3\r\nk=2\r\n");
+        << QByteArray("[A]\r\na=1") << "B" << "x" << "1" << QByteArray("[A]\r\na=1\r\n[B]\r\nx=1\r\n");
+    QTest::addRow("empty value keeps the key") << two << "B" << "b" << ""
+                                               << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\nb=\r\n");
+    QTest::addRow("line without equals gets its value")
+        << QByteArray("[A]\r\nflag\r\n") << "A" << "flag" << "1" << QByteArray("[A]\r\nflag=1\r\n");
+    QTest::addRow("first of two equal keys changes")
+        << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "A" << "K" << "3" << QByteArray("[A]\r\nk=3\r\nk=2\r\n");
     QTest::addRow("first of two equal sections gets the new key")
-        << QByteArray("[A]\r\nx=1\r\n[B]\r\n[a]\r\ny=2\r\n") << "A"
-        << "y"
-        << "5" << QByteArray("[A]\r\nx=1\r\ny=5\r\n[B]\r\n[a]\r\ny=2\r\n");
-    QTest::addRow("LF lines elsewhere stay LF") << QByteArray("[A]\na=1\nb=2\n") << "A"
-                                                << "a"
-                                                << "7" << QByteArray("[A]\na=7\nb=2\n");
-    QTest::addRow("new key in an LF file ends in CR LF") << QByteArray("[A]\na=1\n") << "A"
-                                                         << "b"
-                                                         << "2" << QByteArray("[A]\na=1\nb=2\r\n");
-    QTest::addRow("CR-only file") << QByteArray("[A]\ra=1\rb=2\r") << "A"
-                                  << "b"
-                                  << "9" << QByteArray("[A]\ra=1\rb=9\r");
+        << QByteArray("[A]\r\nx=1\r\n[B]\r\n[a]\r\ny=2\r\n") << "A" << "y" << "5"
+        << QByteArray("[A]\r\nx=1\r\ny=5\r\n[B]\r\n[a]\r\ny=2\r\n");
+    QTest::addRow("LF lines elsewhere stay LF") << QByteArray("[A]\na=1\nb=2\n") << "A" << "a" << "7"
+                                                << QByteArray("[A]\na=7\nb=2\n");
+    QTest::addRow("new key in an LF file ends in CR LF") << QByteArray("[A]\na=1\n") << "A" << "b" << "2"
+                                                         << QByteArray("[A]\na=1\nb=2\r\n");
+    QTest::addRow("CR-only file") << QByteArray("[A]\ra=1\rb=2\r") << "A" << "b" << "9"
+                                  << QByteArray("[A]\ra=1\rb=9\r");
     QTest::addRow("line breaks in a value become blanks")
-        << QByteArray("[A]\r\n") << "A"
-        << "v"
-        << "x\r\n[Evil]\r\ny=1" << QByteArray("[A]\r\nv=x  [Evil]  y=1\r\n");
-    QTest::addRow("blanks before a value are dropped") << QByteArray("[A]\r\n") << "A"
-                                                       << "v"
-                                                       << "  x " << QByteArray("[A]\r\nv=x \r\n");
-    QTest::addRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[A]\r\na=1\r\n") << "A"
-                                          << "a"
-                                          << "é" << QByteArray("\xEF\xBB\xBF[A]\r\na=\xC3\xA9\r\n");
-    QTest::addRow("key before any section") << QByteArray("[A]\r\na=1\r\n") << ""
-                                            << "top"
-                                            << "1" << QByteArray("top=1\r\n[A]\r\na=1\r\n");
-    QTest::addRow("blanks around the names are dropped") << QByteArray("[A]\r\nk=1\r\n") << " A "
-                                                         << " j "
-                                                         << "2" << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
+        << QByteArray("[A]\r\n") << "A" << "v" << "x\r\n[Evil]\r\ny=1" << QByteArray("[A]\r\nv=x  [Evil]  y=1\r\n");
+    QTest::addRow("blanks before a value are dropped") << QByteArray("[A]\r\n") << "A" << "v" << "  x " << QByteArray("[A]\r\nv=x \r\n");
+    QTest::addRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[A]\r\na=1\r\n") << "A" << "a" << "é"
+                                          << QByteArray("\xEF\xBB\xBF[A]\r\na=\xC3\xA9\r\n");
+    QTest::addRow("key before any section") << QByteArray("[A]\r\na=1\r\n") << "" << "top" << "1"
+                                            << QByteArray("top=1\r\n[A]\r\na=1\r\n");
+    QTest::addRow("blanks around the names are dropped") << QByteArray("[A]\r\nk=1\r\n") << " A " << " j " << "2"
+                                                         << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
     QTest::addRow("UTF-16 file stays UTF-16")
-        << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12) << "A"
-        << "k"
-        << "ü" << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xFC\0\r\0\n\0", 22);
+        << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12) << "A" << "k" << "ü"
+        << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xFC\0\r\0\n\0", 22);
 }
+// clang-format on
 
 void TestProfile::writes()
 {
@@ -463,6 +383,39 @@ void TestProfile::unstorableNamesAreRefused()
     write("A", "b", "2");
     write("A", "", "x");
     QCOMPARE(failures.writes.size(), 2);
+
+    // As the first line of a file, a name beginning like a byte-order mark would change how the
+    // whole file reads.
+    write("A", "c", "3");
+    TestFolder empty;
+    write("", "\xEF\xBB\xBFk", "v");
+    write("", "\xFF\xFEk", "v");
+    QVERIFY(!QFile::exists(empty.file("Settings.ini")));
+    QCOMPARE(failures.writes.size(), 3);
+}
+
+void TestProfile::damagedOrMixedUtf16Files()
+{
+    TestFolder folder;
+    Failures failures;
+    // Begins like UTF-16 but is not: read as bytes, and not written, since a write could make it
+    // valid UTF-16 and turn every other key into something else.
+    const QByteArray damaged("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0", 17);
+    folder.setSettings(damaged);
+    write("s", "x", "vv");
+    QCOMPARE(folder.settings(), damaged);
+    QCOMPARE(failures.writes.size(), 1);
+
+    // A Windows-1252 name written into a UTF-16 file is converted on its own; the rest keeps its text.
+    const QString text = QStringLiteral("[s]\r\nname=\u00e9t\u00e9\r\n");
+    auto utf16 = [](const QString& t) {
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    };
+    folder.setSettings(utf16(text));
+    write("s", "caf\xe9", "1");
+    QCOMPARE(folder.settings(), utf16(text + QStringLiteral("caf\u00e9=1\r\n")));
+    QCOMPARE(read("s", "name"), "été");
+    QCOMPARE(read("S", "CAFÉ"), "1");
 }
 
 void TestProfile::failingWriteInReadOnlyFolderIsReportedOnce()

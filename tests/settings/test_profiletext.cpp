@@ -26,6 +26,7 @@ private slots:
     void editedFileEqualsFreshParse();
 };
 
+// clang-format off
 void TestProfileText::counts_data()
 {
     QTest::addColumn<QString>("text");
@@ -45,6 +46,7 @@ void TestProfileText::counts_data()
     QTest::addRow("two signs") << "+-4" << 0;
     QTest::addRow("hex") << "0x10" << 0;
 }
+// clang-format on
 
 void TestProfileText::counts()
 {
@@ -53,6 +55,7 @@ void TestProfileText::counts()
     QCOMPARE(int(keys::parseCount(text.toStdString())), count);
 }
 
+// clang-format off
 void TestProfileText::decoding_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -65,6 +68,7 @@ void TestProfileText::decoding_data()
     QTest::addRow("truncated UTF-8 is 1252") << QByteArray("\xC3") << "Ã";
     QTest::addRow("overlong UTF-8 is 1252") << QByteArray("\xC0\xAF") << "À¯";
 }
+// clang-format on
 
 void TestProfileText::decoding()
 {
@@ -73,24 +77,20 @@ void TestProfileText::decoding()
     QCOMPARE(QString::fromStdString(settings::toUtf8(bytes.toStdString())), text);
 }
 
+// clang-format off
 void TestProfileText::namesMatchWithoutCase_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::addRow("ASCII") << "Options"
-                           << "oPTIONS" << true;
-    QTest::addRow("Latin-1 letters") << "ÄRGER"
-                                     << "ärger" << true;
-    QTest::addRow("Latin Extended-A") << "ŁÓDŹ"
-                                      << "łódź" << true;
-    QTest::addRow("Cyrillic") << "ПАПКА"
-                              << "папка" << true;
-    QTest::addRow("different words") << "name"
-                                     << "names" << false;
-    QTest::addRow("multiplication sign is no letter") << "×"
-                                                      << "÷" << false;
+    QTest::addRow("ASCII") << "Options" << "oPTIONS" << true;
+    QTest::addRow("Latin-1 letters") << "ÄRGER" << "ärger" << true;
+    QTest::addRow("Latin Extended-A") << "ŁÓDŹ" << "łódź" << true;
+    QTest::addRow("Cyrillic") << "ПАПКА" << "папка" << true;
+    QTest::addRow("different words") << "name" << "names" << false;
+    QTest::addRow("multiplication sign is no letter") << "×" << "÷" << false;
 }
+// clang-format on
 
 void TestProfileText::namesMatchWithoutCase()
 {
@@ -121,6 +121,7 @@ void TestProfileText::namesListsFirstOccurrences()
     QCOMPARE(text.names(), (Names{{"", "k"}, {"A", "x"}, {"B", "y"}}));
 }
 
+// clang-format off
 void TestProfileText::editedFileEqualsFreshParse_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -131,6 +132,7 @@ void TestProfileText::editedFileEqualsFreshParse_data()
     QTest::addRow("byte-order mark, no sections") << QByteArray("\xEF\xBB\xBFtop=1");
     QTest::addRow("empty file") << QByteArray();
 }
+// clang-format on
 
 // A series of writes applied to the index in place must leave it as parsing the result would.
 void TestProfileText::editedFileEqualsFreshParse()
