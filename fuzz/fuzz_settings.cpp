@@ -205,8 +205,8 @@ bool hasBreakOrNul(std::string_view s)
 // Names that could not be read back as themselves are refused.
 bool refused(std::string_view section, std::string_view key)
 {
-    if (hasBreakOrNul(section) || section.find(']') != std::string_view::npos)
-        return true;
+    if (hasBreakOrNul(section))
+        return true; // a ']' is fine: the last one on a header line closes the name
     const std::string_view k = trim(key);
     return k.empty() || k.front() == '[' || k.find('=') != std::string_view::npos || hasBreakOrNul(key);
 }
@@ -356,9 +356,16 @@ void checkOneLineChange(std::string_view oldText, std::string_view newText, cons
         ++s;
     const std::vector<std::string_view> om(o.begin() + p, o.end() - s), nm(n.begin() + p, n.end() - s);
 
-    // One key line rewritten in place, keeping its name as written and its line break.
+    // One key line rewritten in place, keeping its indentation, its name as written and its line break.
     if (om.size() == 1 && nm.size() == 1 && breakOf(om[0]) == breakOf(nm[0])) {
-        const std::string_view body = bodyOf(nm[0]);
+        const std::string_view oldBody = bodyOf(om[0]);
+        std::size_t indent = 0;
+        while (indent < oldBody.size() && isBlank(oldBody[indent]))
+            ++indent;
+        std::string_view body = bodyOf(nm[0]);
+        if (body.substr(0, indent) != oldBody.substr(0, indent))
+            failure("the rewritten line lost its indentation: old line " + esc(om[0]) + ", new line " + esc(nm[0]));
+        body.remove_prefix(indent);
         const std::size_t eq = body.find('=');
         if (eq != std::string_view::npos && holdsValue(body.substr(eq + 1), stored) &&
             body.substr(0, eq) == keyNameOf(bodyOf(om[0])) && fold(body.substr(0, eq)) == fold(name.second))

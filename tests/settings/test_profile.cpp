@@ -250,6 +250,8 @@ void TestProfile::writes_data()
                                             << QByteArray("top=1\r\n[A]\r\na=1\r\n");
     QTest::addRow("blanks around the names are dropped") << QByteArray("[A]\r\nk=1\r\n") << " A " << " j " << "2"
                                                          << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
+    QTest::addRow("closing bracket inside a section name") << QByteArray() << "Mods]2" << "k" << "1"
+                                                            << QByteArray("[Mods]2]\r\nk=1\r\n");
     QTest::addRow("UTF-16 file stays UTF-16")
         << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12) << "A" << "k" << "ü"
         << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xFC\0\r\0\n\0", 22);
@@ -269,6 +271,8 @@ void TestProfile::writes()
     write(section.toStdString(), key.toStdString(), value.toStdString());
     QCOMPARE(folder.settings(), after);
     QVERIFY(failures.writes.isEmpty());
+    const QString readBack = QString(value).replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
+    QCOMPARE(QString::fromStdString(read(section.toStdString(), key.toStdString(), 1000)), readBack);
 }
 
 void TestProfile::fileNameMatchesWithoutCase()
