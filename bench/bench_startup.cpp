@@ -222,38 +222,31 @@ int runChild(const QElapsedTimer& clock, int argc, char** argv)
     QApplication app(qargc, qargv);
     const double tApp = ms(clock);
 
+    // Times loading and showing a window that has just been built.
+    auto measure = [&](QWidget& window, const auto& load) {
+        const double tBuilt = ms(clock);
+        load();
+        const double tLoaded = ms(clock);
+        if (!showAndWaitForPaint(window))
+            return 3;
+        const double tShown = ms(clock);
+        printResult({{"total", tShown},
+                     {"app", tApp},
+                     {"build", tBuilt - tApp},
+                     {"load", tLoaded - tBuilt},
+                     {"show", tShown - tLoaded}});
+        return 0;
+    };
     if (scenario == "app") {
         IdlePlatform platform(QString::fromStdString(arg));
         brindle::settings::setProgramFolder(arg);
         brindle::frmMain window(platform);
-        const double tBuilt = ms(clock);
-        window.Form_Load();
-        const double tLoaded = ms(clock);
-        if (!showAndWaitForPaint(window))
-            return 3;
-        const double tShown = ms(clock);
-        printResult({{"total", tShown},
-                     {"app", tApp},
-                     {"build", tBuilt - tApp},
-                     {"load", tLoaded - tBuilt},
-                     {"show", tShown - tLoaded}});
-        return 0;
+        return measure(window, [&] { window.Form_Load(); });
     }
     const int entries = std::atoi(arg.c_str());
     if (scenario == "bare" || scenario == "bare-contents") {
         BareWindow window(scenario == "bare-contents");
-        const double tBuilt = ms(clock);
-        window.fill(entries);
-        const double tLoaded = ms(clock);
-        if (!showAndWaitForPaint(window))
-            return 3;
-        const double tShown = ms(clock);
-        printResult({{"total", tShown},
-                     {"app", tApp},
-                     {"build", tBuilt - tApp},
-                     {"load", tLoaded - tBuilt},
-                     {"show", tShown - tLoaded}});
-        return 0;
+        return measure(window, [&] { window.fill(entries); });
     }
     if (scenario == "combo-frmmain" || scenario == "combo-contents") {
         // One box of the largest file; the first size request is where the entries get measured.
