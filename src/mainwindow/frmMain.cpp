@@ -192,11 +192,10 @@ void frmMain::connectSlots()
 std::int16_t frmMain::readCount(int n, bool repairEmpty)
 {
     const std::string box = keys::comboSection(n);
-    const std::string text = ReadINI(std::string(keys::kEntries), box, std::string(keys::kSettingsFile),
-                                     keys::kCountWidth, std::string());
-    if (text.empty() && repairEmpty)
-        WriteINI(std::string(keys::kEntries), box, "0", std::string(keys::kSettingsFile), std::string());
-    return keys::parseCount(text);
+    const QString text = readSetting(keys::kEntries, box, keys::kCountWidth);
+    if (text.isEmpty() && repairEmpty)
+        writeSetting(keys::kEntries, box, QStringLiteral("0"));
+    return keys::parseCount(text.toStdString());
 }
 
 void frmMain::setBoxName(int n, const QString& name)
@@ -258,7 +257,6 @@ void frmMain::LoadLinkBoxes()
     for (int n = 1; n <= kBoxes; ++n)
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, false);
     for (int n = 1; n <= kBoxes; ++n) {
-        linkBox(n)->clear();
         const QString name = readSetting(keys::comboSection(n), keys::kName, keys::kBoxNameWidth);
         fillBox(n, entryCounts_[static_cast<size_t>(n - 1)]);
         setBoxName(n, name);
