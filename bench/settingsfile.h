@@ -15,9 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "settingskeys.h"
+
 namespace bench {
 
-inline constexpr int kBoxes = 8;
+inline constexpr int kBoxes = brindle::keys::kLinkBoxCount;
 
 // Display text of entry k of box n: what the box lists, short enough for the read width (63).
 inline std::string itemText(int n, int k)

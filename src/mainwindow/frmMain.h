@@ -8,6 +8,7 @@
 
 #include "linkbox.h"
 #include "platform.h"
+#include "settingskeys.h"
 
 class QAction;
 class QPushButton;
@@ -18,7 +19,7 @@ class frmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr int kBoxes = 8;
+    static constexpr int kBoxes = keys::kLinkBoxCount;
 
     explicit frmMain(Platform& platform, QWidget* parent = nullptr);
 

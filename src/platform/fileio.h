@@ -54,7 +54,8 @@ std::optional<std::string> findEntry(const std::string& folder,
 // Converts a path written with "\" separators to the native form.
 std::string toNativeSeparators(std::string path);
 
-// Splits a native path into folder and file name (folder empty when there is none).
+// Splits a native path into folder and file name (folder empty when there is none), and back.
 std::pair<std::string, std::string> splitPath(const std::string& path);
+std::string joinPath(const std::string& folder, const std::string& name);
 
 } // namespace brindle::fileio

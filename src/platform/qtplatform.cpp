@@ -150,19 +150,18 @@ bool QtPlatform::shellFileOperation(const ShellFileRequest& request)
     QString to = QDir::fromNativeSeparators(request.to);
     if (QFileInfo(to).isDir())
         to = QDir(to).filePath(QFileInfo(from).fileName());
+    const QString shownTo = QDir::toNativeSeparators(to);
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot copy %1: %2").arg(request.from, source.errorString()));
     if (ask && QFileInfo::exists(to) &&
-        messageBox(
-            QStringLiteral("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(to)),
-            MsgBox::YesNo | MsgBox::Exclamation) != MsgBox::Yes)
+        messageBox(QStringLiteral("%1 already exists. Do you want to replace it?").arg(shownTo),
+                   MsgBox::YesNo | MsgBox::Exclamation) != MsgBox::Yes)
         return false;
     // Written beside the target and renamed over it, so a failed copy never leaves half a file.
     QSaveFile target(to);
     if (!target.open(QIODevice::WriteOnly))
-        return fail(
-            QStringLiteral("Cannot copy to %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
+        return fail(QStringLiteral("Cannot copy to %1: %2").arg(shownTo, target.errorString()));
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = source.read(buffer, sizeof buffer);
@@ -171,12 +170,10 @@ bool QtPlatform::shellFileOperation(const ShellFileRequest& request)
         if (n == 0)
             break;
         if (target.write(buffer, n) != n)
-            return fail(QStringLiteral("Cannot write %1: %2")
-                            .arg(QDir::toNativeSeparators(to), target.errorString()));
+            return fail(QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString()));
     }
     if (!target.commit())
-        return fail(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(to), target.errorString()));
+        return fail(QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString()));
     return true;
 }
 

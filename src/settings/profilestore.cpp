@@ -92,7 +92,7 @@ void resolve(const std::string& path, Resolved& r)
         });
         if (!match)
             return;
-        r.matched = folder.empty() ? *match : (folder == "/" ? "/" : folder + "/") + *match;
+        r.matched = fileio::joinPath(folder, *match);
         r.path = &r.matched;
         st = fileio::statFile(r.matched);
     }

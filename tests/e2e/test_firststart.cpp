@@ -6,10 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfolder.h"
+
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using brindle::test::inodeOf;
 
 namespace {
 
@@ -21,14 +25,6 @@ QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 // Watches a folder for the program reading or writing its settings file.
@@ -111,7 +107,7 @@ void TestFirstStart::firstStartCreatesSettingsSecondChangesNothing()
     first.kill();
     first.waitForFinished();
 
-    const ino_t inode = inodeOf(settings);
+    const auto inode = inodeOf(settings);
     FolderWatch watch(folder.path());
     QVERIFY(watch.valid());
     QProcess second;

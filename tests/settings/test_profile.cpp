@@ -15,6 +15,7 @@
 #include "testfolder.h"
 
 using namespace brindle;
+using brindle::test::inodeOf;
 using brindle::test::TestFolder;
 
 namespace {
@@ -45,14 +46,6 @@ struct Failures
         settings::setWriteFailureHandler({});
     }
 };
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
 
 // Runs `body` in a child process, as an unprivileged user when the tests run as root, so that
 // file permissions mean something. Returns the child's exit code.
@@ -299,7 +292,7 @@ void TestProfile::rewriteOfSameValueLeavesFileAlone()
     TestFolder folder;
     Failures failures;
     write("combo2", "name", "Tools");
-    const ino_t inode = inodeOf(folder.file("Settings.ini"));
+    const auto inode = inodeOf(folder.file("Settings.ini"));
     write("combo2", "name", "Tools");
     write("COMBO2", "NAME", "Tools");
     QCOMPARE(inodeOf(folder.file("Settings.ini")), inode);

@@ -28,6 +28,9 @@ private:
     QTemporaryDir dir_;
 };
 
+// The file's inode number, 0 when it does not exist: a rewrite by rename changes it.
+unsigned long long inodeOf(const QString& path);
+
 // Reads a fixture from tests/data.
 QByteArray fixture(const QString& name);
 
