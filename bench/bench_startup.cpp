@@ -42,23 +42,34 @@ namespace {
 
 // --- Child side ----------------------------------------------------------------------------------
 
-// A platform that is never asked for anything during start-up.
-class IdlePlatform : public brindle::Platform
+// Dialogs and services that are never asked for anything during start-up.
+class IdleDialogs : public brindle::Dialogs
 {
 public:
-    explicit IdlePlatform(QString folder) : folder_(std::move(folder)) {}
-    int messageBox(const QString&, int, const QString&) override { return brindle::MsgBox::Ok; }
-    bool showOpenDialog(brindle::FileDialogState&) override { return false; }
-    std::optional<QString> inputBox(const QString&, const QString&) override { return std::nullopt; }
+    brindle::Answer messageBox(QWidget*, const brindle::Message&) override { return brindle::Answer::Ok; }
+    bool showOpenDialog(QWidget*, brindle::FileDialogState&) override { return false; }
+    std::optional<QString> inputBox(QWidget*, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};
+class IdleServices : public brindle::Services
+{
+public:
     brindle::StartResult startProcess(const QString&, brindle::WindowStyle) override { return {}; }
-    bool shellFileOperation(const brindle::ShellFileRequest&) override { return false; }
+    std::unique_ptr<brindle::ProcessJob> runProcess(const QString&, const QStringList&,
+                                                    const QString&) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<brindle::FileJob> copyFile(const QString&, const QString&) override { return nullptr; }
+    bool shellFileOperation(QWidget*, const brindle::ShellFileRequest&) override { return false; }
     bool openInBrowser(const QString&) override { return false; }
-    brindle::HttpResult httpGet(const QString&, int) override { return {}; }
-    QString programFolder() const override { return folder_; }
+    std::unique_ptr<brindle::HttpJob> httpGet(const QString&, std::chrono::milliseconds) override
+    {
+        return nullptr;
+    }
     QString shortDate() const override { return QStringLiteral("12/12/2026"); }
-
-private:
-    QString folder_;
 };
 
 // Notices the first paint of a window; the loop then ends once that paint's dispatch (which
@@ -238,9 +249,10 @@ int runChild(const QElapsedTimer& clock, int argc, char** argv)
         return 0;
     };
     if (scenario == "app") {
-        IdlePlatform platform(QString::fromStdString(arg));
+        IdleDialogs dialogs;
+        IdleServices services;
         brindle::settings::setProgramFolder(arg);
-        brindle::frmMain window(platform);
+        brindle::frmMain window(dialogs, services);
         return measure(window, [&] { window.Form_Load(); });
     }
     const int entries = std::atoi(arg.c_str());

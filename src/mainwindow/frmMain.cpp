@@ -1,67 +1,22 @@
 #include "frmMain.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include "backdrop.h"
 #include "linkbox.h"
-#include "settingsaccess.h"
+#include "wrappingbutton.h"
 
 namespace brindle {
 
 namespace {
-
-// The window's picture, drawn unscaled from the top-left corner; a larger window (big fonts)
-// continues in the picture's darkest tone.
-class Backdrop : public QWidget
-{
-public:
-    explicit Backdrop(QWidget* parent) : QWidget(parent), picture_(QStringLiteral(":/brindle/background.jpg"))
-    {
-        setAutoFillBackground(false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x12, 0x1c, 0x27));
-        p.drawPixmap(0, 0, picture_);
-    }
-
-private:
-    QPixmap picture_;
-};
-
-// A push button whose caption wraps onto a second line instead of being cut; its text()
-// stays the caption as set.
-class WrappingButton : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QString caption = option.text;
-        option.text.clear();
-        style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
-        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        style()->drawItemText(&p, area, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
-                              caption, QPalette::ButtonText);
-    }
-};
 
 QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape)
 {
@@ -77,11 +32,12 @@ QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape)
 
 } // namespace
 
-frmMain::frmMain(Platform& platform, QWidget* parent) : QMainWindow(parent), platform_(platform)
+frmMain::frmMain(Dialogs& dialogs, Services& services, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), services_(services)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Brindle"));
-    setWindowIcon(QIcon(QStringLiteral(":/brindle/brindle.png")));
+    setWindowTitle(tr("Brindle"));
+    setWindowIcon(programIcon());
     // Fixed single border: no resizing, no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -92,9 +48,9 @@ frmMain::frmMain(Platform& platform, QWidget* parent) : QMainWindow(parent), pla
 void frmMain::buildControls()
 {
     auto* menu = menuBar();
-    mnuSetup = menu->addAction(QStringLiteral("Setup..."));
-    mnuHelp = menu->addAction(QStringLiteral("Help"));
-    mnuExit = menu->addAction(QStringLiteral("Exit"));
+    mnuSetup = menu->addAction(tr("Setup..."));
+    mnuHelp = menu->addAction(tr("Help"));
+    mnuExit = menu->addAction(tr("Exit"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
@@ -107,16 +63,16 @@ void frmMain::buildControls()
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    cmdBackup = button("cmdBackup", QStringLiteral("Backup your current mod"));
-    cmdRestore = button("cmdRestore", QStringLiteral("Restore your backup"));
-    cmdApplyPPF = button("cmdApplyPPF", QStringLiteral("Apply a PPF"));
-    cmdCreatePPF = button("cmdCreatePPF", QStringLiteral("Make a PPF"));
-    cmdWebsite = new WrappingButton(QStringLiteral("Go to"), backdrop);
+    cmdBackup = button("cmdBackup", tr("Backup your current mod"));
+    cmdRestore = button("cmdRestore", tr("Restore your backup"));
+    cmdApplyPPF = button("cmdApplyPPF", tr("Apply a PPF"));
+    cmdCreatePPF = button("cmdCreatePPF", tr("Make a PPF"));
+    cmdWebsite = new WrappingButton(tr("Go to"), backdrop);
     cmdWebsite->setObjectName(QStringLiteral("cmdWebsite"));
-    cmdOnline = button("cmdOnline", QStringLiteral("Check for new mods"));
-    cmdUpdate = button("cmdUpdate", QStringLiteral("Check for Program Updates"));
-    cmdOMF = button("cmdOMF", QStringLiteral("Open your mod folder"));
-    cmdFTP = button("cmdFTP", QStringLiteral("FTP to your maps"));
+    cmdOnline = button("cmdOnline", tr("Check for new mods"));
+    cmdUpdate = button("cmdUpdate", tr("Check for Program Updates"));
+    cmdOMF = button("cmdOMF", tr("Open your mod folder"));
+    cmdFTP = button("cmdFTP", tr("FTP to your maps"));
     const std::array<QPushButton*, 9> buttons{cmdBackup, cmdRestore, cmdApplyPPF, cmdCreatePPF, cmdWebsite,
                                               cmdOnline, cmdUpdate,  cmdOMF,      cmdFTP};
 
@@ -137,7 +93,7 @@ void frmMain::buildControls()
         box->setObjectName(name);
         box->setFixedWidth(width);
         box->setEditText(name);
-        box->setAccessibleName(QStringLiteral("Link box %1").arg(n));
+        box->setAccessibleName(tr("Link box %1").arg(n));
         combos_[static_cast<size_t>(n - 1)] = box;
     }
 
@@ -187,36 +143,39 @@ void frmMain::connectSlots()
     for (int n = 1; n <= kBoxes; ++n)
         connect(linkBox(n), &LinkBox::picked, this, clicks[n - 1]);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
+    connect(mnuSetup, &QAction::triggered, this, &frmMain::setupRequested);
+    connect(mnuHelp, &QAction::triggered, this, &frmMain::helpRequested);
 }
 
 std::int16_t frmMain::readCount(int n, bool repairEmpty)
 {
-    const std::string box = keys::comboSection(n);
-    const QString text = readSetting(keys::kEntries, box, keys::kCountWidth);
+    const QString text = config::read(config::boxCount(n), keys::kCountWidth);
     if (text.isEmpty() && repairEmpty)
-        writeSetting(keys::kEntries, box, QStringLiteral("0"));
-    return keys::parseCount(text.toStdString());
+        config::write(config::boxCount(n), QStringLiteral("0"));
+    return config::parseCount(text);
 }
 
 void frmMain::setBoxName(int n, const QString& name)
 {
-    QComboBox* box = linkBox(n);
-    box->setCurrentIndex(-1);
-    box->setEditText(name);
-    box->setAccessibleName(name.isEmpty() ? QStringLiteral("Link box %1").arg(n)
-                                          : QStringLiteral("Link box %1: %2").arg(n).arg(name));
+    linkBox(n)->setName(name);
+    linkBox(n)->setAccessibleName(name.isEmpty() ? tr("Link box %1").arg(n)
+                                                 : tr("Link box %1: %2").arg(n).arg(name));
 }
 
 void frmMain::fillBox(int n, int count)
 {
-    const std::string section = keys::comboSection(n);
     QStringList items;
     items.reserve(std::max(count, 0));
     for (int k = 1; k <= count; ++k)
-        items << readSetting(section, keys::itemKey(k), keys::kItemWidth);
+        items << config::read(config::boxItem(n, k), keys::kItemWidth);
     QComboBox* box = linkBox(n);
     box->clear();
     box->insertItems(0, items);
+}
+
+void frmMain::setBoxVisible(int n, bool visible)
+{
+    linkBox(n)->setVisible(visible);
 }
 
 void frmMain::Form_Load()
@@ -225,21 +184,22 @@ void frmMain::Form_Load()
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, true);
 
     for (int n = 1; n <= kBoxes; ++n) {
-        const std::string section = keys::comboSection(n);
-        const QString visible = readSetting(section, keys::kVisible, keys::kVisibleWidth);
+        const QString visible = config::read(config::boxVisible(n), keys::kVisibleWidth);
         if (visible == u"0")
             linkBox(n)->setVisible(false);
         else if (visible == u"1")
             linkBox(n)->setVisible(true);
-        const QString name = readSetting(section, keys::kName, keys::kBoxNameWidth);
+        const QString name = config::read(config::boxName(n), keys::kBoxNameWidth);
         fillBox(n, entryCounts_[static_cast<size_t>(n - 1)]);
         setBoxName(n, name);
     }
 
-    const QString site = readSetting(keys::kWebsite, keys::kName, keys::kSiteNameWidth);
+    const QString site = config::read(config::kSiteName, keys::kSiteNameWidth);
     if (site.isEmpty()) {
-        writeSetting(keys::kWebsite, keys::kName, kDefaultSiteName);
-        writeSetting(keys::kWebsite, keys::kUrl, kDefaultSiteUrl);
+        config::write(config::kSiteName, config::kDefaultSiteName);
+        // A user who cleared the name keeps the address they stored.
+        if (config::read(config::kSiteUrl, keys::kUrlWidth).isEmpty())
+            config::write(config::kSiteUrl, config::kDefaultSiteUrl);
     }
     // The name as read before the repair: a first start shows "Go To " alone.
     setWebsiteCaption(site);
@@ -247,9 +207,8 @@ void frmMain::Form_Load()
 
 void frmMain::setWebsiteCaption(const QString& siteName)
 {
-    cmdWebsite->setText(QStringLiteral("Go To ") + siteName);
-    cmdWebsite->setAccessibleName(siteName.isEmpty() ? QStringLiteral("Go to your favourite site")
-                                                     : cmdWebsite->text());
+    cmdWebsite->setText(tr("Go To ") + siteName);
+    cmdWebsite->setAccessibleName(siteName.isEmpty() ? tr("Go to your favourite site") : cmdWebsite->text());
 }
 
 void frmMain::LoadLinkBoxes()
@@ -257,7 +216,7 @@ void frmMain::LoadLinkBoxes()
     for (int n = 1; n <= kBoxes; ++n)
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, false);
     for (int n = 1; n <= kBoxes; ++n) {
-        const QString name = readSetting(keys::comboSection(n), keys::kName, keys::kBoxNameWidth);
+        const QString name = config::read(config::boxName(n), keys::kBoxNameWidth);
         fillBox(n, entryCounts_[static_cast<size_t>(n - 1)]);
         setBoxName(n, name);
     }
@@ -269,14 +228,20 @@ void frmMain::comboClick(int n)
     const int position = box->currentIndex();
     if (position < 0 || position >= box->count())
         return;
-    const QString link = readSetting(keys::comboSection(n), keys::linkKey(position + 1), keys::kLinkWidth);
-    startProgram(platform_, link, WindowStyle::Normal);
+    const QString link = config::read(config::boxLink(n, position + 1), keys::kLinkWidth);
+    startProgram(dialogs_, services_, this, link, WindowStyle::Normal);
 }
 
 void frmMain::mnuExit_Click()
 {
     // Ends at once: no window's closing handling runs; every setting is already written.
     QCoreApplication::exit(0);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace brindle

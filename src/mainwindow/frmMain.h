@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "config.h"
 #include "linkbox.h"
 #include "platform.h"
-#include "settingskeys.h"
 
 class QAction;
 class QPushButton;
@@ -19,9 +19,9 @@ class frmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr int kBoxes = keys::kLinkBoxCount;
+    static constexpr int kBoxes = config::kLinkBoxCount;
 
-    explicit frmMain(Platform& platform, QWidget* parent = nullptr);
+    frmMain(Dialogs& dialogs, Services& services, QWidget* parent = nullptr);
 
     // Fills the boxes and the favourite-site caption from the settings file, repairing a
     // missing entry count or favourite site. Runs once, before the window is first shown.
@@ -35,6 +35,17 @@ public:
 
     LinkBox* linkBox(int n) const { return combos_[static_cast<size_t>(n - 1)]; }
     QPushButton* websiteButton() const { return cmdWebsite; }
+    // The action buttons, for whoever carries out their work.
+    QPushButton* cmdBackupButton() const { return cmdBackup; }
+    QPushButton* cmdRestoreButton() const { return cmdRestore; }
+    QPushButton* cmdApplyPPFButton() const { return cmdApplyPPF; }
+    QPushButton* cmdCreatePPFButton() const { return cmdCreatePPF; }
+    QPushButton* cmdOnlineButton() const { return cmdOnline; }
+    QPushButton* cmdUpdateButton() const { return cmdUpdate; }
+    QPushButton* cmdOMFButton() const { return cmdOMF; }
+    QPushButton* cmdFTPButton() const { return cmdFTP; }
+    // Shows or hides link box n at once (the setup window's visibility switch).
+    void setBoxVisible(int n, bool visible);
     // Entry counts of the boxes, shared with the setup window for the whole run.
     std::array<std::int16_t, kBoxes>& entryCounts() { return entryCounts_; }
 
@@ -48,6 +59,15 @@ public:
     void Combo8_Click() { comboClick(8); }
     void mnuExit_Click();
 
+signals:
+    void setupRequested();
+    void helpRequested();
+    // The window is closing: the other windows close first.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildControls();
     void connectSlots();
@@ -56,7 +76,8 @@ private:
     void fillBox(int n, int count);
     void setBoxName(int n, const QString& name);
 
-    Platform& platform_;
+    Dialogs& dialogs_;
+    Services& services_;
     std::array<std::int16_t, kBoxes> entryCounts_{};
     std::array<LinkBox*, kBoxes> combos_{};
     QPushButton* cmdBackup = nullptr;
@@ -72,9 +93,5 @@ private:
     QAction* mnuHelp = nullptr;
     QAction* mnuExit = nullptr;
 };
-
-// The favourite site stored on a first start.
-inline const QString kDefaultSiteName = QStringLiteral("Example Modding Site");
-inline const QString kDefaultSiteUrl = QStringLiteral("http://modding.example.org/");
 
 } // namespace brindle

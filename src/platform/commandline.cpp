@@ -156,16 +156,29 @@ LaunchPlan planLaunch(const QString& commandLine, const QString& wine)
 
     const Split split = splitProgram(line);
     if (split.program.isEmpty()) {
+        if (QFileInfo(line).isDir()) {
+            plan.problem = QStringLiteral("%1 is a folder, not a program.").arg(quoted(line));
+            return plan;
+        }
         plan.problem =
             QStringLiteral("The program of this link could not be found.\n\nCommand line: %1\n\nTried:\n%2")
                 .arg(line, split.tried.join(u'\n'));
         return plan;
     }
 
-    const QFileInfo info(split.program);
+    return planProgram(split.program, splitWindowsArguments(split.rest), wine);
+}
+
+LaunchPlan planProgram(const QString& program, const QStringList& args, const QString& wine)
+{
+    LaunchPlan plan;
+    const QFileInfo info(program);
     const QString path = info.absoluteFilePath();
     plan.workingDirectory = info.absolutePath();
-    const QStringList args = splitWindowsArguments(split.rest);
+    if (info.isDir()) {
+        plan.problem = QStringLiteral("%1 is a folder, not a program.").arg(quoted(path));
+        return plan;
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

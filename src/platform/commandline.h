@@ -24,4 +24,8 @@ struct LaunchPlan
 // `wine` is the Wine launcher to run Windows programs with, empty when it is not installed.
 LaunchPlan planLaunch(const QString& commandLine, const QString& wine);
 
+// How to run one named program with these arguments: directly, through its script's interpreter,
+// or through `wine` for a Windows program.
+LaunchPlan planProgram(const QString& program, const QStringList& arguments, const QString& wine);
+
 } // namespace brindle

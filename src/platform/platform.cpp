@@ -2,11 +2,17 @@
 
 namespace brindle {
 
-void startProgram(Platform& platform, const QString& commandLine, WindowStyle style)
+void startProgram(Dialogs& dialogs, Services& services, QWidget* parent, const QString& commandLine,
+                  WindowStyle style)
 {
-    const StartResult r = platform.startProcess(commandLine, style);
+    const StartResult r = services.startProcess(commandLine, style);
     if (!r.started)
-        platform.messageBox(r.problem, MsgBox::OkOnly | MsgBox::Exclamation);
+        tell(dialogs, parent, r.problem, Icon::Exclamation);
+}
+
+void tell(Dialogs& dialogs, QWidget* parent, const QString& text, Icon icon, const QString& detail)
+{
+    dialogs.messageBox(parent, Message{text, Buttons::Ok, icon, QString(), detail});
 }
 
 } // namespace brindle

@@ -1,33 +1,73 @@
 #pragma once
-// The services the windows ask of the operating system. One implementation runs on Qt
-// (qtplatform.h); tests pass a scripted fake. Nothing here names an operating system type.
+// What the windows ask of the operating system, in two interfaces: modal dialogs (Dialogs) and
+// services that run on their own (Services). One implementation of each runs on Qt; tests pass
+// scripted fakes. Nothing here names an operating system type.
 
+#include <QFlags>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace brindle {
 
-// Message box style: one button code plus one icon code.
-namespace MsgBox {
-enum Style : int
-{
-    OkOnly = 0,
-    OkCancel = 1,
-    YesNo = 4,
-    Critical = 16,
-    Exclamation = 48,
-};
-enum Answer : int
-{
-    Ok = 1,
-    Cancel = 2,
-    Yes = 6,
-    No = 7,
-};
-} // namespace MsgBox
-
 // The title a message box carries when it has none of its own.
 inline const QString kAppTitle = QStringLiteral("Brindle");
+
+enum class Buttons
+{
+    Ok,
+    OkCancel,
+    YesNo
+};
+enum class Icon
+{
+    None,
+    Critical,
+    Exclamation
+};
+enum class Answer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
+
+struct Message
+{
+    QString text;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    QString title;  // empty: kAppTitle
+    QString detail; // shown apart from the text, for the curious: paths, reasons
+};
+
+// A file-open dialog control: it keeps its file name from one use to the next.
+struct FileDialogState
+{
+    QString fileName;
+    // "Description (*.ext)|*.ext[|Description|patterns...]", empty for all files; the first pair
+    // is the one selected when the dialog opens.
+    QString filter;
+};
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // Modal message box over `parent` (may be null).
+    virtual Answer messageBox(QWidget* parent, const Message& message) = 0;
+    // Modal file-open dialog. False when cancelled; the dialog's file name then stays as it was.
+    virtual bool showOpenDialog(QWidget* parent, FileDialogState& dialog) = 0;
+    // Modal one-line prompt with OK and Cancel; nullopt on Cancel. An empty title shows kAppTitle.
+    virtual std::optional<QString> inputBox(QWidget* parent, const QString& prompt, const QString& title) = 0;
+};
 
 // How a started program's window first appears.
 enum class WindowStyle : int
@@ -37,69 +77,128 @@ enum class WindowStyle : int
     Minimized = 2
 };
 
-// A file-open dialog control: it keeps its file name from one use to the next.
-struct FileDialogState
-{
-    QString fileName;
-    QString filter; // "Description (*.ext)|*.ext", empty for all files
-};
-
-// One request to the shell's file service: copy or delete a single path.
-struct ShellFileRequest
-{
-    enum Operation : int
-    {
-        Copy = 2,
-        Delete = 3
-    };
-    static constexpr int NoConfirmation = 0x10; // replace and delete without asking
-    static constexpr int AllowUndo = 0x40;      // deleted files go to the trash
-
-    Operation operation = Copy;
-    QString from;
-    QString to;
-    int flags = 0;
-};
-
 struct StartResult
 {
     bool started = false;
     QString problem; // for the user, when nothing started
 };
 
+// One request to the shell's file service: copy or delete a single path.
+struct ShellFileRequest
+{
+    enum class Operation
+    {
+        Copy,
+        Delete
+    };
+    enum class Flag
+    {
+        NoConfirmation = 0x1, // replace and delete without asking
+        AllowUndo = 0x2,      // replaced and deleted files go to the trash
+    };
+    Q_DECLARE_FLAGS(Flags, Flag)
+
+    Operation operation = Operation::Copy;
+    QString from;
+    QString to;
+    Flags flags;
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(ShellFileRequest::Flags)
+
+// Work that runs while the window goes on. It reports once through `finished`, also after
+// cancel(); destroying the job cancels it.
+class Job : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void cancel() = 0;
+signals:
+    void progress(qint64 done, qint64 total);
+};
+
 struct HttpResult
 {
     bool ok = false;
+    bool cancelled = false;
+    int status = 0; // the HTTP status, 0 when no answer came
     QString body;
-    QString error;
+    QString error; // for the user, when not ok
 };
 
-class Platform
+class HttpJob : public Job
+{
+    Q_OBJECT
+public:
+    using Job::Job;
+signals:
+    void finished(const brindle::HttpResult& result);
+};
+
+struct ProcessResult
+{
+    bool started = false;
+    bool cancelled = false;
+    int exitCode = -1;
+    QString output;  // standard output and error as they came
+    QString problem; // for the user, when it did not start or did not end by itself
+};
+
+class ProcessJob : public Job
+{
+    Q_OBJECT
+public:
+    using Job::Job;
+signals:
+    void finished(const brindle::ProcessResult& result);
+};
+
+struct FileResult
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error; // for the user, when not ok
+};
+
+class FileJob : public Job
+{
+    Q_OBJECT
+public:
+    using Job::Job;
+signals:
+    void finished(const brindle::FileResult& result);
+};
+
+class Services
 {
 public:
-    virtual ~Platform() = default;
+    virtual ~Services() = default;
 
-    // Modal message box; an empty title shows kAppTitle. Returns an MsgBox::Answer.
-    virtual int messageBox(const QString& text, int style, const QString& title = QString()) = 0;
-    // Modal file-open dialog. False when cancelled; the dialog's file name then stays as it was.
-    virtual bool showOpenDialog(FileDialogState& dialog) = 0;
-    // Modal one-line prompt with OK and Cancel; nullopt on Cancel.
-    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title = QString()) = 0;
     // Starts a stored command line without waiting for it.
     virtual StartResult startProcess(const QString& commandLine, WindowStyle style) = 0;
-    // Copies or deletes one file, asking and reporting as the request's flags say.
-    virtual bool shellFileOperation(const ShellFileRequest& request) = 0;
-    // Shows an address in the user's web browser (or file manager, for ftp: and folders).
+    // Runs a program with these arguments in `workingDirectory`, standard input closed, and
+    // reports its end and its output. Windows programs run through Wine where needed.
+    virtual std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
+                                                   const QString& workingDirectory) = 0;
+    // Copies one file off the window's thread: written beside `to` and renamed over it only when
+    // complete, so a failure or a cancel leaves `to` as it was. Asks nothing.
+    virtual std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) = 0;
+    // Copies or deletes one file, asking over `parent` and reporting as the request's flags say.
+    virtual bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
+    // Shows an address in the user's web browser (or file manager, for folders).
     virtual bool openInBrowser(const QString& address) = 0;
-    // One blocking HTTP GET; the body as text.
-    virtual HttpResult httpGet(const QString& url, int timeoutSeconds) = 0;
-    // The folder that holds the program's executable.
-    virtual QString programFolder() const = 0;
+    // One HTTP GET that must be over within `deadline`.
+    virtual std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) = 0;
     // Today's date as the system writes a short date.
     virtual QString shortDate() const = 0;
 };
 
 // Starts a command line and tells the user plainly when nothing could be started.
-void startProgram(Platform& platform, const QString& commandLine, WindowStyle style);
+void startProgram(Dialogs& dialogs, Services& services, QWidget* parent, const QString& commandLine,
+                  WindowStyle style);
+
+// A message box with only an OK button.
+void tell(Dialogs& dialogs, QWidget* parent, const QString& text, Icon icon = Icon::None,
+          const QString& detail = QString());
 
 } // namespace brindle

@@ -1,5 +1,7 @@
 #include "profilestore.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,7 @@ struct Store
     std::string lastFolder, lastFileName, lastPath;
     FailureHandler onReadFailure;
     FailureHandler onWriteFailure;
+    std::uint64_t readId = 0, writeId = 0, nextId = 0; // which subscription holds each handler
     bool writeFailing = false;
     std::unordered_map<std::string, CacheEntry> cache;
 };
@@ -173,7 +176,8 @@ std::string unstorableName(std::string_view section, std::string_view key)
 {
     const std::string_view k = trimProfileBlanks(key);
     // As the first line of a file, such a name would be taken for a byte-order mark.
-    const bool likeMark = k.starts_with("\xEF\xBB\xBF") || k.starts_with("\xFF\xFE") || k.starts_with("\xFE\xFF");
+    const bool likeMark =
+        k.starts_with("\xEF\xBB\xBF") || k.starts_with("\xFF\xFE") || k.starts_with("\xFE\xFF");
     if (hasLineBreakOrNul(section))
         return "the section name \"" + std::string(section) + "\" cannot be stored in a settings file";
     if (k.empty() || k.front() == '[' || k.find('=') != std::string_view::npos || hasLineBreakOrNul(key) ||
@@ -195,15 +199,51 @@ const std::string& programFolder()
     return store().programFolder;
 }
 
-void setReadFailureHandler(FailureHandler handler)
+FailureSubscription::FailureSubscription(FailureHandler* slot, std::uint64_t id) : slot_(slot), id_(id) {}
+
+FailureSubscription::FailureSubscription(FailureSubscription&& other) noexcept
+    : slot_(std::exchange(other.slot_, nullptr)), id_(other.id_)
 {
-    store().onReadFailure = std::move(handler);
 }
 
-void setWriteFailureHandler(FailureHandler handler)
+FailureSubscription& FailureSubscription::operator=(FailureSubscription&& other) noexcept
 {
-    store().onWriteFailure = std::move(handler);
-    store().writeFailing = false;
+    if (this != &other) {
+        reset();
+        slot_ = std::exchange(other.slot_, nullptr);
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+FailureSubscription::~FailureSubscription()
+{
+    reset();
+}
+
+void FailureSubscription::reset()
+{
+    // Only the handler this subscription put in place; a newer one stays.
+    Store& s = store();
+    if (slot_ &&
+        ((slot_ == &s.onReadFailure && s.readId == id_) || (slot_ == &s.onWriteFailure && s.writeId == id_)))
+        *slot_ = nullptr;
+    slot_ = nullptr;
+}
+
+FailureSubscription onReadFailure(FailureHandler handler)
+{
+    Store& s = store();
+    s.onReadFailure = std::move(handler);
+    return FailureSubscription(&s.onReadFailure, s.readId = ++s.nextId);
+}
+
+FailureSubscription onWriteFailure(FailureHandler handler)
+{
+    Store& s = store();
+    s.onWriteFailure = std::move(handler);
+    s.writeFailing = false;
+    return FailureSubscription(&s.onWriteFailure, s.writeId = ++s.nextId);
 }
 
 std::string profilePath(std::string_view folder, std::string_view fileName)
@@ -244,12 +284,10 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
     }
     if (!entry) {
         Store& s = store();
-        if (s.onReadFailure) {
+        if (s.onReadFailure)
             s.onReadFailure({*r.path, error});
-        } else {
-            std::fprintf(stderr, "brindle: Error into INI file: %s: %s\n", r.path->c_str(), error.c_str());
-            std::_Exit(1);
-        }
+        else
+            std::fprintf(stderr, "brindle: cannot read %s: %s\n", r.path->c_str(), error.c_str());
         return {};
     }
     std::optional<std::string> v = entry->text.value(section, key);

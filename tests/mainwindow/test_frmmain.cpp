@@ -17,7 +17,8 @@
 
 using namespace brindle;
 using test::child;
-using test::FakePlatform;
+using test::FakeDialogs;
+using test::FakeServices;
 using test::TestFolder;
 
 namespace {
@@ -47,14 +48,14 @@ QByteArray complete(const QByteArray& boxes, const QList<int>& counts = {0, 0, 0
 struct Loaded
 {
     TestFolder folder;
-    FakePlatform platform;
+    FakeDialogs dialogs;
+    FakeServices services;
     std::unique_ptr<frmMain> window;
     explicit Loaded(const QByteArray& settings = {})
     {
         if (!settings.isNull())
             folder.setSettings(settings);
-        platform.folder = folder.path();
-        window = std::make_unique<frmMain>(platform);
+        window = std::make_unique<frmMain>(dialogs, services);
         window->Form_Load();
     }
     void show()
@@ -78,6 +79,9 @@ private slots:
     void firstStartCreatesSettings();
     void secondStartChangesNothing();
     void storedSiteNameWithoutAddressStaysSo();
+    void clearedSiteNameKeepsStoredAddress_data();
+    void clearedSiteNameKeepsStoredAddress();
+    void longBoxNameShowsItsBeginning();
     void visibleFlag_data();
     void visibleFlag();
     void hiddenBoxLeavesItsGap();
@@ -115,8 +119,9 @@ void TestFrmMain::controlsAndCaptions()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
-    FakePlatform platform;
-    frmMain window(platform); // before its load: design-time texts
+    FakeDialogs dialogs;
+    FakeServices services;
+    frmMain window(dialogs, services); // before its load: design-time texts
     QPushButton* button = child<QPushButton>(&window, name);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
@@ -182,8 +187,8 @@ void TestFrmMain::firstStartCreatesSettings()
 {
     Loaded l;
     QCOMPARE(l.folder.settings(), entries({0, 0, 0, 0, 0, 0, 0, 0}) +
-                                      "[Website]\r\nname=" + kDefaultSiteName.toUtf8() +
-                                      "\r\nURL=" + kDefaultSiteUrl.toUtf8() + "\r\n");
+                                      "[Website]\r\nname=" + config::kDefaultSiteName.toUtf8() +
+                                      "\r\nURL=" + config::kDefaultSiteUrl.toUtf8() + "\r\n");
     QCOMPARE(l.window->websiteButton()->text(), QStringLiteral("Go To "));
     QVERIFY(!l.window->websiteButton()->accessibleName().trimmed().endsWith("To"));
     for (int n = 1; n <= 8; ++n) {
@@ -191,17 +196,18 @@ void TestFrmMain::firstStartCreatesSettings()
         QCOMPARE(l.window->linkBox(n)->currentText(), QString());
         QVERIFY(!l.window->linkBox(n)->isHidden());
     }
-    QVERIFY(l.platform.messages.isEmpty() && l.platform.starts.isEmpty());
+    QVERIFY(l.dialogs.messages.isEmpty() && l.services.starts.isEmpty());
 }
 
 void TestFrmMain::secondStartChangesNothing()
 {
     Loaded first;
     const QByteArray created = first.folder.settings();
-    FakePlatform platform;
-    frmMain second(platform);
+    FakeDialogs dialogs;
+    FakeServices services;
+    frmMain second(dialogs, services);
     second.Form_Load();
-    QCOMPARE(second.websiteButton()->text(), QStringLiteral("Go To ") + kDefaultSiteName);
+    QCOMPARE(second.websiteButton()->text(), QStringLiteral("Go To ") + config::kDefaultSiteName);
     QCOMPARE(first.folder.settings(), created);
 }
 
@@ -320,9 +326,9 @@ void TestFrmMain::pickStartsTheLinkOfThatEntry()
     QComboBox* box = l.window->linkBox(3);
     box->setCurrentIndex(1);
     emit box->activated(1);
-    QCOMPARE(l.platform.starts.size(), 1);
-    QCOMPARE(l.platform.starts[0].commandLine, QStringLiteral("/tools/my tools/b -x"));
-    QCOMPARE(l.platform.starts[0].style, WindowStyle::Normal);
+    QCOMPARE(l.services.starts.size(), 1);
+    QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/tools/my tools/b -x"));
+    QCOMPARE(l.services.starts[0].style, WindowStyle::Normal);
     QCOMPARE(box->currentText(), QStringLiteral("b"));
 }
 
@@ -338,11 +344,11 @@ void TestFrmMain::arrowKeysStartOnePerPress()
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QStringList started;
-    for (const auto& s : l.platform.starts)
+    for (const auto& s : l.services.starts)
         started << s.commandLine;
     QCOMPARE(started, (QStringList{"/t/1", "/t/2", "/t/3"}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // already at the last entry
-    QCOMPARE(l.platform.starts.size(), 3);
+    QCOMPARE(l.services.starts.size(), 3);
 }
 
 void TestFrmMain::mouseSelectionStarts()
@@ -356,8 +362,8 @@ void TestFrmMain::mouseSelectionStarts()
     QTRY_VERIFY(view->isVisible());
     const QRect second = view->visualRect(view->model()->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
-    QTRY_COMPARE(l.platform.starts.size(), 1);
-    QCOMPARE(l.platform.starts[0].commandLine, QStringLiteral("/t/b"));
+    QTRY_COMPARE(l.services.starts.size(), 1);
+    QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/t/b"));
 }
 
 void TestFrmMain::linkIsReadAfreshAndCut()
@@ -371,9 +377,9 @@ void TestFrmMain::linkIsReadAfreshAndCut()
     l.folder.setSettings(
         complete("[combo2]\r\nitem1=x\r\nlink1=" + longLink.toUtf8() + "\r\n", {0, 1, 0, 0, 0, 0, 0, 0}));
     emit box->activated(0);
-    QCOMPARE(l.platform.starts.size(), 2);
-    QCOMPARE(l.platform.starts[0].commandLine, QStringLiteral("/old"));
-    QCOMPARE(l.platform.starts[1].commandLine, longLink.left(127));
+    QCOMPARE(l.services.starts.size(), 2);
+    QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/old"));
+    QCOMPARE(l.services.starts[1].commandLine, longLink.left(127));
 }
 
 void TestFrmMain::typingStartsNothing()
@@ -393,14 +399,14 @@ void TestFrmMain::typingStartsNothing()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_VERIFY(!box->hasFocus());
-    QVERIFY(l.platform.starts.isEmpty());
+    QVERIFY(l.services.starts.isEmpty());
     QCOMPARE(items(box), QStringList{"a"});
     QCOMPARE(l.folder.settings(), file);
     // Nor is the mouse wheel passing over the box.
     QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box, &wheel);
-    QVERIFY(l.platform.starts.isEmpty());
+    QVERIFY(l.services.starts.isEmpty());
 }
 
 void TestFrmMain::emptyBoxStartsNothing()
@@ -412,26 +418,65 @@ void TestFrmMain::emptyBoxStartsNothing()
     QTRY_VERIFY(box->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     emit box->activated(0);
-    QVERIFY(l.platform.starts.isEmpty());
+    QVERIFY(l.services.starts.isEmpty());
 }
 
 void TestFrmMain::failedStartIsExplained()
 {
     Loaded l(complete("[combo1]\r\nitem1=a\r\nlink1=/nowhere/tool\r\n", {1, 0, 0, 0, 0, 0, 0, 0}));
-    l.platform.nextStart = {false, QStringLiteral("The program of this link could not be found.")};
+    l.services.nextStart = {false, QStringLiteral("The program of this link could not be found.")};
     l.window->linkBox(1)->setCurrentIndex(0);
     emit l.window->linkBox(1)->activated(0);
-    QCOMPARE(l.platform.messages.size(), 1);
-    QCOMPARE(l.platform.messages[0].text, QStringLiteral("The program of this link could not be found."));
-    QCOMPARE(l.platform.messages[0].style, int(MsgBox::OkOnly | MsgBox::Exclamation));
-    QCOMPARE(l.platform.messages[0].title, QStringLiteral("Brindle"));
+    QCOMPARE(l.dialogs.messages.size(), 1);
+    const Message& m = l.dialogs.messages[0].message;
+    QCOMPARE(m.text, QStringLiteral("The program of this link could not be found."));
+    QVERIFY(m.buttons == Buttons::Ok && m.icon == Icon::Exclamation);
+    QCOMPARE(m.title, QStringLiteral("Brindle"));
+    QCOMPARE(l.dialogs.messages[0].parent, l.window.get());
+}
+
+void TestFrmMain::clearedSiteNameKeepsStoredAddress_data()
+{
+    QTest::addColumn<QByteArray>("website");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray mine = "URL=http://my.own.site/halo2/\r\n";
+    const QByteArray named = "name=" + config::kDefaultSiteName.toUtf8() + "\r\n";
+    QTest::addRow("empty name") << "[Website]\r\nname=\r\n" + mine << "[Website]\r\n" + named + mine;
+    QTest::addRow("no name") << "[Website]\r\n" + mine << "[Website]\r\n" + mine + named;
+    QTest::addRow("empty both") << QByteArray("[Website]\r\nname=\r\nURL=\r\n")
+                                << "[Website]\r\n" + named + "URL=" + config::kDefaultSiteUrl.toUtf8() +
+                                       "\r\n";
+}
+
+void TestFrmMain::clearedSiteNameKeepsStoredAddress()
+{
+    QFETCH(QByteArray, website);
+    QFETCH(QByteArray, after);
+    const QByteArray counts = entries({0, 0, 0, 0, 0, 0, 0, 0});
+    Loaded l(counts + website);
+    QCOMPARE(l.folder.settings(), counts + after);
+}
+
+void TestFrmMain::longBoxNameShowsItsBeginning()
+{
+    const QByteArray name = "Begins here and goes on far longer than the box is wide, ending here";
+    Loaded l(complete("[combo1]\r\nname=" + name + "\r\n"));
+    l.show();
+    QLineEdit* field = l.window->linkBox(1)->lineEdit();
+    QCOMPARE(field->text(), QString::fromUtf8(name.left(63)));
+    QCOMPARE(field->cursorPosition(), 0);
 }
 
 void TestFrmMain::captionsFitAtLargeFont()
 {
-    const QFont original = QApplication::font();
-    QFont big = original;
-    big.setPointSize(original.pointSize() * 2);
+    // Restored however the test ends.
+    struct FontGuard
+    {
+        QFont original = QApplication::font();
+        ~FontGuard() { QApplication::setFont(original); }
+    } guard;
+    QFont big = guard.original;
+    big.setPointSize(guard.original.pointSize() * 2);
     QApplication::setFont(big);
     Loaded l(complete("[Website]\r\n"));
     l.show();
@@ -441,7 +486,6 @@ void TestFrmMain::captionsFitAtLargeFont()
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(), qPrintable(b->objectName()));
     }
     QVERIFY(l.window->linkBox(1)->height() >= l.window->linkBox(1)->sizeHint().height());
-    QApplication::setFont(original);
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -160,7 +160,7 @@ void TestCommandLine::problems_data()
                                             << "" << QStringList{} << QStringList{"{root}/Gone Dir/x.exe"};
     QTest::addRow("folder is no program")
         << QStringList{"dir:My Tools"} << "{root}/My Tools"
-        << "" << QStringList{} << QStringList{"{root}/My", "{root}/My Tools"};
+        << "" << QStringList{"{root}/My Tools\u201d is a folder, not a program"} << QStringList{};
     QTest::addRow("plain file is no program")
         << QStringList{"text:Notes/read me.txt"} << "{root}/Notes/read me.txt"
         << "/usr/bin/wine" << QStringList{"{root}/Notes/read me.txt"} << QStringList{};

@@ -12,10 +12,12 @@
 
 #include "fakeplatform.h"
 #include "programfolder.h"
-#include "qtplatform.h"
+#include "qtdialogs.h"
+#include "qtservices.h"
 
 using namespace brindle;
-using brindle::test::FakePlatform;
+using brindle::test::FakeDialogs;
+using brindle::test::FakeServices;
 using brindle::test::ProgramFolder;
 
 namespace {
@@ -76,7 +78,8 @@ void TestQtPlatform::startsScriptFromUnquotedLineInItsFolder()
                      shellQuoted(result) + "\n",
                  true);
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     const StartResult r = platform.startProcess(
         folder.file("My Tools/list args.sh") + " first \"second arg\" C:\\maps\\", WindowStyle::Normal);
     QVERIFY2(r.started, qPrintable(r.problem));
@@ -92,7 +95,8 @@ void TestQtPlatform::startsLinuxProgramNamedExeDirectly()
     ProgramFolder folder;
     folder.copyProgram(QStringLiteral("/usr/bin/touch"), "Some Folder/touch tool.exe");
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     // Relative names land in the program's folder, its working directory.
     const StartResult r = platform.startProcess(
         folder.file("Some Folder/touch tool.exe") + " \"made here.txt\" second", WindowStyle::Hidden);
@@ -111,7 +115,8 @@ void TestQtPlatform::returnsWhileProgramRuns()
                      shellQuoted(pidFile + ".part") + ' ' + shellQuoted(pidFile) + "\nexec sleep 30\n",
                  true);
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     const StartResult r = platform.startProcess(folder.file("Slow One/wait.sh"), WindowStyle::Minimized);
     QVERIFY2(r.started, qPrintable(r.problem));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 10000);
@@ -146,7 +151,8 @@ void TestQtPlatform::refusesWhatCannotStart()
     if (!kind.isEmpty())
         folder.make(kind, "Tools Dir/thing");
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     const StartResult r = platform.startProcess(folder.expand(commandLine), WindowStyle::Normal);
     QVERIFY(!r.started);
     QVERIFY(!r.problem.trimmed().isEmpty());
@@ -164,20 +170,21 @@ void TestQtPlatform::startProgramTellsOnlyFailures()
 {
     QFETCH(bool, started);
     QFETCH(QString, problem);
-    FakePlatform platform;
-    platform.nextStart = {started, problem};
+    FakeDialogs dialogs;
+    FakeServices services;
+    services.nextStart = {started, problem};
 
-    startProgram(platform, "C:\\Tools\\x.exe -a", WindowStyle::Minimized);
+    startProgram(dialogs, services, nullptr, "C:\\Tools\\x.exe -a", WindowStyle::Minimized);
 
-    QCOMPARE(platform.starts.size(), 1);
-    QCOMPARE(platform.starts[0].commandLine, QStringLiteral("C:\\Tools\\x.exe -a"));
-    QCOMPARE(platform.starts[0].style, WindowStyle::Minimized);
+    QCOMPARE(services.starts.size(), 1);
+    QCOMPARE(services.starts[0].commandLine, QStringLiteral("C:\\Tools\\x.exe -a"));
+    QCOMPARE(services.starts[0].style, WindowStyle::Minimized);
     if (started) {
-        QVERIFY(platform.messages.isEmpty());
+        QVERIFY(dialogs.messages.isEmpty());
     } else {
-        QCOMPARE(platform.messages.size(), 1);
-        QCOMPARE(platform.messages[0].text, problem);
-        QCOMPARE(platform.messages[0].style, int(MsgBox::OkOnly | MsgBox::Exclamation));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].message.text, problem);
+        QVERIFY(dialogs.messages[0].message.icon == Icon::Exclamation);
     }
 }
 
@@ -214,13 +221,14 @@ void TestQtPlatform::copyReplacesWithoutAsking()
     folder.write("from dir/big map.map", bytes, false);
     folder.write("to dir/old map.map", "old contents that are longer than nothing", false);
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     ShellFileRequest request;
-    request.operation = ShellFileRequest::Copy;
+    request.operation = ShellFileRequest::Operation::Copy;
     request.from = folder.file("from dir/big map.map");
     request.to = folder.file("to dir/old map.map");
-    request.flags = ShellFileRequest::NoConfirmation;
-    QVERIFY(platform.shellFileOperation(request));
+    request.flags = ShellFileRequest::Flag::NoConfirmation;
+    QVERIFY(platform.shellFileOperation(nullptr, request));
     QCOMPARE(readAll(folder.file("to dir/old map.map")), bytes);
     QCOMPARE(readAll(folder.file("from dir/big map.map")), bytes);
     QCOMPARE(QDir(folder.file("to dir")).entryList(QDir::Files | QDir::Hidden), QStringList{"old map.map"});
@@ -232,13 +240,14 @@ void TestQtPlatform::copyIntoFolderKeepsName()
     folder.write("from dir/a map.map", "map bytes", false);
     QDir().mkpath(folder.file("backup dir"));
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     ShellFileRequest request;
-    request.operation = ShellFileRequest::Copy;
+    request.operation = ShellFileRequest::Operation::Copy;
     request.from = folder.file("from dir/a map.map");
     request.to = folder.file("backup dir");
-    request.flags = ShellFileRequest::NoConfirmation;
-    QVERIFY(platform.shellFileOperation(request));
+    request.flags = ShellFileRequest::Flag::NoConfirmation;
+    QVERIFY(platform.shellFileOperation(nullptr, request));
     QCOMPARE(readAll(folder.file("backup dir/a map.map")), QByteArray("map bytes"));
 }
 
@@ -248,12 +257,13 @@ void TestQtPlatform::deleteRemovesFile()
     folder.write("maps dir/old.map", "x", false);
     folder.write("maps dir/keep.map", "y", false);
 
-    QtPlatform platform;
+    QtDialogs dialogs;
+    QtServices platform(dialogs);
     ShellFileRequest request;
-    request.operation = ShellFileRequest::Delete;
+    request.operation = ShellFileRequest::Operation::Delete;
     request.from = folder.file("maps dir/old.map");
-    request.flags = ShellFileRequest::NoConfirmation;
-    QVERIFY(platform.shellFileOperation(request));
+    request.flags = ShellFileRequest::Flag::NoConfirmation;
+    QVERIFY(platform.shellFileOperation(nullptr, request));
     QVERIFY(!QFile::exists(folder.file("maps dir/old.map")));
     QVERIFY(QFile::exists(folder.file("maps dir/keep.map")));
 }

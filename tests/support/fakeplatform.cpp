@@ -1,6 +1,7 @@
 #include "fakeplatform.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace brindle::test {
 
@@ -16,17 +17,62 @@ template <typename T> T take(QQueue<T>& queue, const char* what)
     return queue.dequeue();
 }
 
+void failIfLeft(qsizetype left, const char* what)
+{
+    if (left > 0 && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("%1 scripted answer(s) for %2 never asked for")
+                                    .arg(left)
+                                    .arg(QLatin1String(what))),
+                     __FILE__, __LINE__);
+}
+
+// A job that finishes with a scripted result on the next turn of the event loop, unless
+// cancelled first.
+template <typename Base, typename Result> class ScriptedJob : public Base
+{
+public:
+    explicit ScriptedJob(Result result)
+    {
+        QTimer::singleShot(0, this, [this, result] {
+            if (!cancelled_)
+                emit Base::finished(result);
+        });
+    }
+    void cancel() override
+    {
+        if (cancelled_)
+            return;
+        cancelled_ = true;
+        Result r;
+        r.cancelled = true;
+        QTimer::singleShot(0, this, [this, r] { emit Base::finished(r); });
+    }
+
+private:
+    bool cancelled_ = false;
+};
+
 } // namespace
 
-int FakePlatform::messageBox(const QString& text, int style, const QString& title)
+FakeDialogs::~FakeDialogs()
 {
-    messages.append({text, style, title.isEmpty() ? kAppTitle : title});
-    if ((style & 0x0F) == MsgBox::OkOnly)
-        return MsgBox::Ok;
+    failIfLeft(messageAnswers.size(), "message boxes");
+    failIfLeft(dialogAnswers.size(), "file dialogs");
+    failIfLeft(inputAnswers.size(), "input prompts");
+}
+
+Answer FakeDialogs::messageBox(QWidget* parent, const Message& message)
+{
+    Message shown = message;
+    if (shown.title.isEmpty())
+        shown.title = kAppTitle;
+    messages.append({shown, parent});
+    if (message.buttons == Buttons::Ok)
+        return Answer::Ok;
     return take(messageAnswers, "a message box");
 }
 
-bool FakePlatform::showOpenDialog(FileDialogState& dialog)
+bool FakeDialogs::showOpenDialog(QWidget*, FileDialogState& dialog)
 {
     dialogFilters.append(dialog.filter);
     const std::optional<QString> answer = take(dialogAnswers, "a file dialog");
@@ -36,34 +82,54 @@ bool FakePlatform::showOpenDialog(FileDialogState& dialog)
     return true;
 }
 
-std::optional<QString> FakePlatform::inputBox(const QString& prompt, const QString&)
+std::optional<QString> FakeDialogs::inputBox(QWidget*, const QString& prompt, const QString&)
 {
     prompts.append(prompt);
     return take(inputAnswers, "an input prompt");
 }
 
-StartResult FakePlatform::startProcess(const QString& commandLine, WindowStyle style)
+FakeServices::~FakeServices()
+{
+    failIfLeft(httpAnswers.size(), "HTTP requests");
+    failIfLeft(processAnswers.size(), "program runs");
+    failIfLeft(copyAnswers.size(), "copies");
+}
+
+StartResult FakeServices::startProcess(const QString& commandLine, WindowStyle style)
 {
     starts.append({commandLine, style});
     return nextStart;
 }
 
-bool FakePlatform::shellFileOperation(const ShellFileRequest& request)
+std::unique_ptr<ProcessJob> FakeServices::runProcess(const QString& program, const QStringList& arguments,
+                                                     const QString& workingDirectory)
+{
+    runs.append({program, arguments, workingDirectory});
+    return std::make_unique<ScriptedJob<ProcessJob, ProcessResult>>(take(processAnswers, "a program run"));
+}
+
+std::unique_ptr<FileJob> FakeServices::copyFile(const QString& from, const QString& to)
+{
+    copies.append({from, to});
+    return std::make_unique<ScriptedJob<FileJob, FileResult>>(take(copyAnswers, "a copy"));
+}
+
+bool FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)
 {
     shellRequests.append(request);
     return shellResult;
 }
 
-bool FakePlatform::openInBrowser(const QString& address)
+bool FakeServices::openInBrowser(const QString& address)
 {
     browsed.append(address);
     return true;
 }
 
-HttpResult FakePlatform::httpGet(const QString& url, int)
+std::unique_ptr<HttpJob> FakeServices::httpGet(const QString& url, std::chrono::milliseconds)
 {
     httpRequests.append(url);
-    return take(httpAnswers, "an HTTP request");
+    return std::make_unique<ScriptedJob<HttpJob, HttpResult>>(take(httpAnswers, "an HTTP request"));
 }
 
 } // namespace brindle::test

@@ -1,6 +1,7 @@
 #pragma once
-// A scripted platform for tests: answers come from queues set up by the test, and every
-// request a window makes is recorded. Running out of scripted answers fails the test.
+// Scripted fakes of the platform for tests: answers come from queues set up by the test, and
+// every request a window makes is recorded. Asking for an answer that was not scripted fails
+// the test, and so does a scripted answer that was never asked for.
 
 #include <QList>
 #include <QQueue>
@@ -10,48 +11,74 @@
 
 namespace brindle::test {
 
-class FakePlatform : public Platform
+class FakeDialogs : public Dialogs
 {
 public:
-    struct Message
+    ~FakeDialogs() override; // fails the running test if scripted answers were left over
+
+    // Scripted answers, taken in order.
+    QQueue<Answer> messageAnswers;                // for boxes with more than an OK button
+    QQueue<std::optional<QString>> dialogAnswers; // a file name, or nullopt for Cancel
+    QQueue<std::optional<QString>> inputAnswers;
+
+    // What the windows asked for.
+    struct Shown
     {
-        QString text;
-        int style;
-        QString title; // as shown: the program's title when none was given
+        Message message; // the title as shown: the program's title when none was given
+        QWidget* parent;
     };
+    QList<Shown> messages;
+    QList<QString> dialogFilters;
+    QList<QString> prompts;
+
+    Answer messageBox(QWidget* parent, const Message& message) override;
+    bool showOpenDialog(QWidget* parent, FileDialogState& dialog) override;
+    std::optional<QString> inputBox(QWidget* parent, const QString& prompt, const QString& title) override;
+};
+
+class FakeServices : public Services
+{
+public:
+    ~FakeServices() override;
+
     struct Start
     {
         QString commandLine;
         WindowStyle style;
     };
+    struct Run
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+    struct Copy
+    {
+        QString from;
+        QString to;
+    };
 
-    // Scripted answers, taken in order.
-    QQueue<int> messageAnswers;                   // for boxes with more than an OK button
-    QQueue<std::optional<QString>> dialogAnswers; // a file name, or nullopt for Cancel
-    QQueue<std::optional<QString>> inputAnswers;
-    QQueue<HttpResult> httpAnswers;
     StartResult nextStart{true, {}}; // what every process start returns
     bool shellResult = true;
-    QString folder;
+    QQueue<HttpResult> httpAnswers;       // each finishes its request on the next turn of the event loop
+    QQueue<ProcessResult> processAnswers; // likewise for runProcess
+    QQueue<FileResult> copyAnswers;       // likewise for copyFile
     QString today = QStringLiteral("12/12/2026");
 
-    // What the windows asked for.
-    QList<Message> messages;
     QList<Start> starts;
+    QList<Run> runs;
+    QList<Copy> copies;
     QList<ShellFileRequest> shellRequests;
     QList<QString> browsed;
     QList<QString> httpRequests;
-    QList<QString> dialogFilters;
-    QList<QString> prompts;
 
-    int messageBox(const QString& text, int style, const QString& title = QString()) override;
-    bool showOpenDialog(FileDialogState& dialog) override;
-    std::optional<QString> inputBox(const QString& prompt, const QString& title = QString()) override;
     StartResult startProcess(const QString& commandLine, WindowStyle style) override;
-    bool shellFileOperation(const ShellFileRequest& request) override;
+    std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
+                                           const QString& workingDirectory) override;
+    std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
+    bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
-    HttpResult httpGet(const QString& url, int timeoutSeconds) override;
-    QString programFolder() const override { return folder; }
+    std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) override;
     QString shortDate() const override { return today; }
 };
 

@@ -13,11 +13,16 @@ class LinkBox : public QComboBox
 public:
     explicit LinkBox(QWidget* parent = nullptr);
 
+    // Shows `text` in the box's field from its beginning, with no entry selected.
+    void setName(const QString& text);
+    void showPopup() override;
+
 signals:
     void picked(int index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

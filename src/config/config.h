@@ -1,0 +1,66 @@
+#pragma once
+// The settings as the windows speak of them: every key the program reads or writes, in QString,
+// through the settings store. No window names a section, a key or a read width itself.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "settingskeys.h"
+
+namespace brindle::config {
+
+inline constexpr int kLinkBoxCount = keys::kLinkBoxCount;
+
+// The favourite site stored on a first start.
+inline const QString kDefaultSiteName = QStringLiteral("Example Modding Site");
+inline const QString kDefaultSiteUrl = QStringLiteral("http://modding.example.org/");
+
+// One key of the settings file.
+struct Key
+{
+    std::string section;
+    std::string name;
+};
+
+// Reads at most width - 1 characters; "" when the key is missing.
+QString read(const Key& key, std::int32_t width);
+// Writes one key at once.
+void write(const Key& key, const QString& value);
+
+// Link box n (1 ... 8): its section, its count and its entries k (1 ... count).
+Key boxCount(int n);
+Key boxName(int n);
+Key boxVisible(int n);
+Key boxItem(int n, int k);
+Key boxLink(int n, int k);
+
+// The entry count of box n, as every reader takes it: not a decimal integer counts as 0.
+std::int16_t readCount(int n, std::int32_t width = keys::kCountWidth);
+inline std::int16_t parseCount(const QString& text)
+{
+    return keys::parseCount(text.toStdString());
+}
+
+// Keys outside the link boxes.
+inline const Key kSiteName{std::string(keys::kWebsite), std::string(keys::kName)};
+inline const Key kSiteUrl{std::string(keys::kWebsite), std::string(keys::kUrl)};
+inline const Key kXboxIp{std::string(keys::kFtp), std::string(keys::kXboxIp)};
+inline const Key kXboxUser{std::string(keys::kFtp), std::string(keys::kXboxUser)};
+inline const Key kXboxPass{std::string(keys::kFtp), std::string(keys::kXboxPass)};
+inline const Key kRemoteFolder{std::string(keys::kFtp), std::string(keys::kRemoteFolder)};
+inline const Key kModFolder{std::string(keys::kOther), std::string(keys::kModFolder)};
+inline const Key kBackupPath{std::string(keys::kOptions), std::string(keys::kBackupPath)};
+inline const Key kIniBackedUp{std::string(keys::kOptions), std::string(keys::kIniBackedUp)};
+
+// The program folder: the folder that holds the program, Settings.ini and Resources. Set once
+// by the application at start-up, from the executable's real location.
+void setProgramFolder(const std::string& nativeBytes);
+QString programFolder();
+// A path below the program folder, from a literal such as "\Resources\MapBackup.bak".
+QString programPath(const QString& relative);
+// The settings file, and its editor's backup copy.
+QString settingsFilePath();
+QString settingsBackupPath();
+
+} // namespace brindle::config

@@ -1,0 +1,76 @@
+#pragma once
+// The settings file's names and read widths, without Qt, for the windows' vocabulary
+// (config.h) and for the store's own tests and benchmarks.
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brindle::keys {
+
+inline constexpr std::string_view kSettingsFile = "Settings.ini";
+inline constexpr int kLinkBoxCount = 8;
+
+inline constexpr std::string_view kEntries = "Entries";
+inline constexpr std::string_view kName = "name";
+inline constexpr std::string_view kVisible = "visible";
+inline constexpr std::string_view kWebsite = "Website";
+inline constexpr std::string_view kUrl = "URL";
+inline constexpr std::string_view kFtp = "FTP";
+inline constexpr std::string_view kXboxIp = "xboxip";
+inline constexpr std::string_view kXboxUser = "xboxuser";
+inline constexpr std::string_view kXboxPass = "xboxpass";
+inline constexpr std::string_view kRemoteFolder = "remotefolder";
+inline constexpr std::string_view kOptions = "Options";
+inline constexpr std::string_view kBackupPath = "BackupPath";
+inline constexpr std::string_view kIniBackedUp = "INIisbackedup";
+inline constexpr std::string_view kOther = "Other";
+inline constexpr std::string_view kModFolder = "modfolder";
+
+// Buffer sizes passed to ReadINI: at most one character less comes back.
+inline constexpr std::int32_t kCountWidth = 64;
+inline constexpr std::int32_t kVisibleWidth = 2;
+inline constexpr std::int32_t kBoxNameWidth = 64;
+inline constexpr std::int32_t kItemWidth = 64;
+inline constexpr std::int32_t kSiteNameWidth = 32;
+inline constexpr std::int32_t kLinkWidth = 128;
+inline constexpr std::int32_t kAddCountWidth = 4; // adding reads three digits: at most 999 entries
+inline constexpr std::int32_t kIpWidth = 16;
+inline constexpr std::int32_t kUserWidth = 32;
+inline constexpr std::int32_t kPassWidth = 32;
+inline constexpr std::int32_t kRemoteFolderWidth = 64;
+inline constexpr std::int32_t kModFolderWidth = 128;
+inline constexpr std::int32_t kUrlWidth = 128;
+inline constexpr std::int32_t kBackedUpWidth = 8;
+// Paths are read back whole: a cut path would name another file.
+inline constexpr std::int32_t kPathWidth = 4097;
+
+// Section of link box n (1 ... 8), which is also its key in section Entries.
+inline std::string comboSection(int n)
+{
+    return "combo" + std::to_string(n);
+}
+inline std::string itemKey(int k)
+{
+    return "item" + std::to_string(k);
+}
+inline std::string linkKey(int k)
+{
+    return "link" + std::to_string(k);
+}
+
+// An entry count as stored: a decimal integer in -32768 ... 32767. Anything else counts as 0,
+// so that no settings file can make a box list a meaningless number of entries.
+inline std::int16_t parseCount(std::string_view text)
+{
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    std::int16_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return 0;
+    return value;
+}
+
+} // namespace brindle::keys

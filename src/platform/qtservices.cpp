@@ -1,0 +1,358 @@
+#include "qtservices.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+
+#include "commandline.h"
+
+namespace brindle {
+
+namespace {
+
+QString wineLauncher()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("wine"));
+}
+
+class QtHttpJob : public HttpJob
+{
+public:
+    QtHttpJob(QNetworkAccessManager& network, const QString& url, std::chrono::milliseconds deadline)
+    {
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(static_cast<int>(deadline.count()));
+        reply_ = network.get(request);
+        connect(reply_, &QNetworkReply::finished, this, &QtHttpJob::done);
+        connect(reply_, &QNetworkReply::downloadProgress, this, &Job::progress);
+        // The transfer time-out only measures silence; the deadline covers the whole request.
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            timedOut_ = true;
+            reply_->abort();
+        });
+        timer_.start(deadline);
+    }
+    ~QtHttpJob() override
+    {
+        if (reply_) {
+            reply_->disconnect(this);
+            reply_->abort();
+            reply_->deleteLater();
+        }
+    }
+    void cancel() override
+    {
+        if (reply_ && reply_->isRunning()) {
+            cancelled_ = true;
+            reply_->abort();
+        }
+    }
+
+private:
+    void done()
+    {
+        timer_.stop();
+        HttpResult r;
+        r.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (cancelled_) {
+            r.cancelled = true;
+            r.error = QStringLiteral("The request was cancelled.");
+        } else if (timedOut_ || reply_->error() == QNetworkReply::OperationCanceledError) {
+            r.error = QStringLiteral("The server did not answer in time.");
+        } else if (reply_->error() != QNetworkReply::NoError) {
+            r.error = reply_->errorString();
+        } else {
+            r.ok = true;
+            r.body = QString::fromUtf8(reply_->readAll());
+        }
+        reply_->deleteLater();
+        reply_ = nullptr;
+        emit finished(r);
+    }
+
+    QPointer<QNetworkReply> reply_;
+    QTimer timer_;
+    bool cancelled_ = false;
+    bool timedOut_ = false;
+};
+
+class QtProcessJob : public ProcessJob
+{
+public:
+    QtProcessJob(const QString& program, const QStringList& arguments, const QString& workingDirectory)
+    {
+        const LaunchPlan plan = planProgram(program, arguments, wineLauncher());
+        if (!plan.ok()) {
+            // Reported once the caller has connected to `finished`.
+            QTimer::singleShot(0, this, [this, problem = plan.problem] {
+                emit finished({false, false, -1, {}, problem});
+            });
+            return;
+        }
+        process_.setProgram(plan.program);
+        process_.setArguments(plan.arguments);
+        process_.setWorkingDirectory(workingDirectory.isEmpty() ? plan.workingDirectory : workingDirectory);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        connect(&process_, &QProcess::readyRead, this, [this] { output_ += process_.readAll(); });
+        connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            output_ += process_.readAll();
+            ProcessResult r{true, cancelled_, code, QString::fromLocal8Bit(output_), {}};
+            if (cancelled_)
+                r.problem = QStringLiteral("It was stopped.");
+            else if (status == QProcess::CrashExit)
+                r.problem = QStringLiteral("It ended abnormally.");
+            emit finished(r);
+        });
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            // May come from start() itself, before the caller has connected to `finished`.
+            const QString problem =
+                QStringLiteral("%1 could not be started: %2").arg(process_.program(), process_.errorString());
+            QTimer::singleShot(0, this, [this, problem] { emit finished({false, false, -1, {}, problem}); });
+        });
+        process_.start();
+    }
+    ~QtProcessJob() override
+    {
+        process_.disconnect(this);
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(1000);
+        }
+    }
+    void cancel() override
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            cancelled_ = true;
+            process_.kill();
+        }
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+    bool cancelled_ = false;
+};
+
+// Copies on a thread of its own; results come back to the job's thread as queued signals.
+class QtFileJob : public FileJob
+{
+public:
+    QtFileJob(const QString& from, const QString& to, bool trashReplaced)
+    {
+        thread_ = QThread::create([this, from, to, trashReplaced] { run(from, to, trashReplaced); });
+        connect(thread_, &QThread::finished, this, [this] { emit finished(result_); });
+        thread_->start();
+    }
+    ~QtFileJob() override
+    {
+        cancel_ = true;
+        thread_->disconnect(this);
+        thread_->wait();
+        delete thread_;
+    }
+    void cancel() override { cancel_ = true; }
+
+private:
+    void run(const QString& from, const QString& to, bool trashReplaced)
+    {
+        const QString shownFrom = QDir::toNativeSeparators(from), shownTo = QDir::toNativeSeparators(to);
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly)) {
+            result_.error = QStringLiteral("Cannot read %1: %2").arg(shownFrom, source.errorString());
+            return;
+        }
+        // Written beside the target, flushed to disk and renamed over it only when complete.
+        QSaveFile target(to);
+        if (!target.open(QIODevice::WriteOnly)) {
+            result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+            return;
+        }
+        const qint64 total = source.size();
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        qint64 done = 0;
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        for (;;) {
+            if (cancel_) {
+                target.cancelWriting();
+                result_.cancelled = true;
+                result_.error = QStringLiteral("The copy was cancelled; %1 is as it was.").arg(shownTo);
+                return;
+            }
+            const qint64 n = source.read(buffer.data(), buffer.size());
+            if (n < 0) {
+                result_.error = QStringLiteral("Cannot read %1: %2").arg(shownFrom, source.errorString());
+                return;
+            }
+            if (n == 0)
+                break;
+            if (target.write(buffer.constData(), n) != n) {
+                result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+                return;
+            }
+            done += n;
+            if (sinceReport.elapsed() >= 50) {
+                sinceReport.restart();
+                QMetaObject::invokeMethod(
+                    this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
+            }
+        }
+        if (trashReplaced && QFileInfo::exists(to)) {
+            QFile old(to);
+            if (!old.moveToTrash()) {
+                result_.error =
+                    QStringLiteral("Cannot move %1 to the trash: %2").arg(shownTo, old.errorString());
+                return;
+            }
+        }
+        if (!target.commit()) {
+            result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+            return;
+        }
+        result_.ok = true;
+    }
+
+    QThread* thread_ = nullptr;
+    std::atomic<bool> cancel_{false};
+    FileResult result_; // written by the thread, read after it ended
+};
+
+} // namespace
+
+QtServices::QtServices(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+QtServices::~QtServices()
+{
+    delete network_;
+}
+
+StartResult QtServices::startProcess(const QString& commandLine, WindowStyle)
+{
+    // A window style cannot be imposed on another program's windows here; they open as they like.
+    const LaunchPlan plan = planLaunch(commandLine, wineLauncher());
+    if (!plan.ok())
+        return {false, plan.problem};
+    QProcess process;
+    process.setProgram(plan.program);
+    process.setArguments(plan.arguments);
+    process.setWorkingDirectory(plan.workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return {false,
+                QStringLiteral("%1 could not be started: %2").arg(plan.program, process.errorString())};
+    return {true, {}};
+}
+
+std::unique_ptr<ProcessJob> QtServices::runProcess(const QString& program, const QStringList& arguments,
+                                                   const QString& workingDirectory)
+{
+    return std::make_unique<QtProcessJob>(program, arguments, workingDirectory);
+}
+
+std::unique_ptr<FileJob> QtServices::copyFile(const QString& from, const QString& to)
+{
+    return std::make_unique<QtFileJob>(from, to, false);
+}
+
+bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& request)
+{
+    using Flag = ShellFileRequest::Flag;
+    const bool ask = !request.flags.testFlag(Flag::NoConfirmation);
+    const bool undo = request.flags.testFlag(Flag::AllowUndo);
+    const QString from = QDir::fromNativeSeparators(request.from);
+    auto fail = [&](const QString& what) {
+        tell(dialogs_, parent, what, Icon::Critical);
+        return false;
+    };
+    auto confirm = [&](const QString& question) {
+        return dialogs_.messageBox(parent, Message{question, Buttons::YesNo, Icon::Exclamation, {}, {}}) ==
+               Answer::Yes;
+    };
+
+    if (request.operation == ShellFileRequest::Operation::Delete) {
+        if (!QFileInfo(from).isFile())
+            return fail(QStringLiteral("Cannot delete %1: there is no such file.").arg(request.from));
+        if (ask && !confirm(QStringLiteral("Are you sure you want to delete %1?").arg(request.from)))
+            return false;
+        QFile file(from);
+        const bool done = undo ? file.moveToTrash() : file.remove();
+        return done || fail(QStringLiteral("Cannot delete %1: %2").arg(request.from, file.errorString()));
+    }
+
+    QString to = QDir::fromNativeSeparators(request.to);
+    if (QFileInfo(to).isDir())
+        to = QDir(to).filePath(QFileInfo(from).fileName());
+    if (!QFileInfo(from).isFile())
+        return fail(QStringLiteral("Cannot copy %1: there is no such file.").arg(request.from));
+    if (ask && QFileInfo::exists(to) &&
+        !confirm(QStringLiteral("%1 already exists. Do you want to replace it?")
+                     .arg(QDir::toNativeSeparators(to))))
+        return false;
+
+    // The copy runs on its own thread; a copy that takes more than a moment shows its progress
+    // and can be cancelled, and the window keeps painting meanwhile.
+    QtFileJob job(from, to, undo);
+    QEventLoop loop;
+    FileResult result;
+    QObject::connect(&job, &FileJob::finished, &loop, [&](const FileResult& r) {
+        result = r;
+        loop.quit();
+    });
+    QProgressDialog progress(
+        QStringLiteral("Copying %1 to %2").arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(to)),
+        QStringLiteral("Cancel"), 0, 1000, parent);
+    progress.setWindowTitle(kAppTitle);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &job, &FileJob::cancel);
+    QObject::connect(&job, &Job::progress, &progress, [&progress](qint64 done, qint64 total) {
+        progress.setValue(total > 0 ? int(done * 1000 / total) : 0);
+    });
+    progress.setValue(0);
+    loop.exec();
+    progress.reset();
+    if (result.cancelled)
+        return false;
+    return result.ok || fail(result.error);
+}
+
+bool QtServices::openInBrowser(const QString& address)
+{
+    return QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+std::unique_ptr<HttpJob> QtServices::httpGet(const QString& url, std::chrono::milliseconds deadline)
+{
+    if (!network_)
+        network_ = new QNetworkAccessManager;
+    return std::make_unique<QtHttpJob>(*network_, url, deadline);
+}
+
+QString QtServices::shortDate() const
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+} // namespace brindle

@@ -1,0 +1,31 @@
+#pragma once
+// The platform's services on Qt, for Linux first.
+
+#include "platform.h"
+
+class QNetworkAccessManager;
+
+namespace brindle {
+
+class QtServices : public Services
+{
+public:
+    // `dialogs` asks before a shell request replaces or deletes a file, and reports its failures.
+    explicit QtServices(Dialogs& dialogs);
+    ~QtServices() override;
+
+    StartResult startProcess(const QString& commandLine, WindowStyle style) override;
+    std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
+                                           const QString& workingDirectory) override;
+    std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
+    bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
+    bool openInBrowser(const QString& address) override;
+    std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) override;
+    QString shortDate() const override;
+
+private:
+    Dialogs& dialogs_;
+    QNetworkAccessManager* network_ = nullptr;
+};
+
+} // namespace brindle
