@@ -82,6 +82,7 @@ private slots:
     void clearedSiteNameKeepsStoredAddress_data();
     void clearedSiteNameKeepsStoredAddress();
     void longBoxNameShowsItsBeginning();
+    void openListIsWideEnoughForItsEntries();
     void visibleFlag_data();
     void visibleFlag();
     void hiddenBoxLeavesItsGap();
@@ -144,6 +145,13 @@ void TestFrmMain::menuBarAndWindow()
     QCOMPARE(child<QAction>(&w, "mnuHelp")->text(), QStringLiteral("Help"));
     QCOMPARE(child<QAction>(&w, "mnuExit")->text(), QStringLiteral("Exit"));
     QVERIFY(!child<QAction>(&w, "mnuSetup")->menu());
+    // The commands ask for their windows; the main window opens none itself.
+    QSignalSpy setup(&w, &frmMain::setupRequested), help(&w, &frmMain::helpRequested);
+    child<QAction>(&w, "mnuSetup")->trigger();
+    child<QAction>(&w, "mnuSetup")->trigger();
+    child<QAction>(&w, "mnuHelp")->trigger();
+    QCOMPARE(setup.size(), 2);
+    QCOMPARE(help.size(), 1);
     l.show();
     QCOMPARE(w.minimumSize(), w.maximumSize()); // the user cannot resize it
     QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -465,6 +473,21 @@ void TestFrmMain::longBoxNameShowsItsBeginning()
     QLineEdit* field = l.window->linkBox(1)->lineEdit();
     QCOMPARE(field->text(), QString::fromUtf8(name.left(63)));
     QCOMPARE(field->cursorPosition(), 0);
+}
+
+void TestFrmMain::openListIsWideEnoughForItsEntries()
+{
+    const QByteArray entry = "Entity Bulk Importer and Tag Swapper for Multiplayer Maps";
+    Loaded l(complete("[combo1]\r\nitem1=" + entry + "\r\nitem2=short\r\n", {2, 0, 0, 0, 0, 0, 0, 0}));
+    l.show();
+    LinkBox* box = l.window->linkBox(1);
+    const int textWidth = box->view()->fontMetrics().horizontalAdvance(QString::fromUtf8(entry));
+    QVERIFY(textWidth > box->width()); // the case worth testing
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QVERIFY2(box->view()->viewport()->width() >= textWidth,
+             qPrintable(QStringLiteral("%1 < %2").arg(box->view()->viewport()->width()).arg(textWidth)));
+    box->hidePopup();
 }
 
 void TestFrmMain::captionsFitAtLargeFont()
