@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace brindle {
 
@@ -46,7 +47,9 @@ void WrappingButton::paintEvent(QPaintEvent*)
     const int margin = fontMetrics().averageCharWidth();
     const QRect area =
         style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(margin, 0, -margin, 0);
-    const int maxLines = std::max(1, area.height() / std::max(1, fontMetrics().lineSpacing()));
+    // Two lines at most, with room above and below them.
+    const int maxLines = std::clamp(
+        (area.height() - fontMetrics().height() / 2) / std::max(1, fontMetrics().lineSpacing()), 1, 2);
     style()->drawItemText(&p, area, Qt::AlignCenter, option.palette, isEnabled(),
                           fitLines(caption, font(), area.width(), maxLines).join(u'\n'),
                           QPalette::ButtonText);
