@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 . scripts/ensure-deps.sh
 brindle_ensure_deps
 brindle_build build -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF
-exec ./build/Brindle/brindle
+exec ./build/Brindle/brindle "$@"

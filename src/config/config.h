@@ -53,8 +53,8 @@ inline const Key kModFolder{std::string(keys::kOther), std::string(keys::kModFol
 inline const Key kBackupPath{std::string(keys::kOptions), std::string(keys::kBackupPath)};
 inline const Key kIniBackedUp{std::string(keys::kOptions), std::string(keys::kIniBackedUp)};
 
-// The program folder: the folder that holds the program, Settings.ini and Resources. Set once
-// by the application at start-up, from the executable's real location.
+// The program folder: the folder that holds Settings.ini and Resources, beside the program in
+// a portable copy, the per-user data folder in an installed one. Set once at start-up.
 void setProgramFolder(const std::string& nativeBytes);
 QString programFolder();
 // A path below the program folder, from a literal such as "\Resources\MapBackup.bak".

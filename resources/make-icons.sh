@@ -1,0 +1,8 @@
+#!/bin/sh
+# Renders the icon at the sizes the desktop's icon theme asks for. Needs ImageMagick with rsvg.
+# Run from this folder: ./make-icons.sh
+set -e
+for size in 16 24 32 48 64 128 256; do
+  convert -background none -density 384 icons/brindle.svg -resize ${size}x${size} -strip icons/brindle-$size.png
+done
+cp icons/brindle-64.png brindle.png
