@@ -14,7 +14,8 @@ int main(int argc, char** argv)
 
     brindle::QtPlatform platform;
     brindle::settings::setProgramFolder(platform.programFolder().toStdString());
-    brindle::reportSettingsFailuresTo(platform, [](int code) { std::_Exit(code); });
+    const auto settingsFailures =
+        brindle::reportSettingsFailuresTo(platform, [](int code) { std::_Exit(code); });
 
     brindle::frmMain window(platform);
     window.Form_Load();

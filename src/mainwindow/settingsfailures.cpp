@@ -7,14 +7,15 @@
 
 namespace brindle {
 
-void reportSettingsFailuresTo(Platform& platform, std::function<void(int)> exitNow)
+SettingsFailureReporting reportSettingsFailuresTo(Platform& platform, std::function<void(int)> exitNow)
 {
-    settings::setReadFailureHandler([&platform, exitNow](const settings::ProfileFailure& failure) {
+    SettingsFailureReporting reporting;
+    reporting.read = settings::onReadFailure([&platform, exitNow](const settings::ProfileFailure& failure) {
         std::fprintf(stderr, "brindle: cannot read %s: %s\n", failure.path.c_str(), failure.reason.c_str());
         platform.messageBox(QStringLiteral("Error into INI file"), MsgBox::OkOnly, kAppTitle);
         exitNow(1);
     });
-    settings::setWriteFailureHandler([&platform](const settings::ProfileFailure& failure) {
+    reporting.write = settings::onWriteFailure([&platform](const settings::ProfileFailure& failure) {
         platform.messageBox(
             QStringLiteral(
                 "Brindle could not save a setting to %1:\n%2\n\nThe change was not stored. You will "
@@ -23,6 +24,7 @@ void reportSettingsFailuresTo(Platform& platform, std::function<void(int)> exitN
                      QString::fromStdString(failure.reason)),
             MsgBox::OkOnly | MsgBox::Exclamation);
     });
+    return reporting;
 }
 
 } // namespace brindle

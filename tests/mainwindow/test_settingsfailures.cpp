@@ -25,13 +25,17 @@ class TestSettingsFailures : public QObject
 private slots:
     void unreadableSettingsEndTheProgram();
     void failedWriteIsExplainedOnce();
+    // Two functions in a row, each with its own platform: the first one's handlers must be gone
+    // when the second one's write fails.
+    void writeSucceedsWhileThisFunctionListens();
+    void laterFailureReachesOnlyTheCurrentListener();
 };
 
 void TestSettingsFailures::unreadableSettingsEndTheProgram()
 {
     test::TestFolder folder;
     test::FakePlatform platform;
-    reportSettingsFailuresTo(platform, [](int code) { throw ExitCalled{code}; });
+    const auto reporting = reportSettingsFailuresTo(platform, [](int code) { throw ExitCalled{code}; });
     QVERIFY(QDir(folder.path()).mkdir("Settings.ini"));
     frmMain window(platform);
     try {
@@ -50,7 +54,7 @@ void TestSettingsFailures::failedWriteIsExplainedOnce()
 {
     test::TestFolder folder;
     test::FakePlatform platform;
-    reportSettingsFailuresTo(platform, [](int code) { throw ExitCalled{code}; });
+    const auto reporting = reportSettingsFailuresTo(platform, [](int code) { throw ExitCalled{code}; });
     // A folder where the file should be cannot be replaced: every write fails.
     QVERIFY(QDir(folder.path()).mkdir("Blocked.ini"));
     for (const char* value : {"a", "ab", "abc"})
@@ -62,6 +66,37 @@ void TestSettingsFailures::failedWriteIsExplainedOnce()
     WriteINI("combo1", "name", "ok", "Settings.ini", "");
     WriteINI("combo1", "name", "again", "Blocked.ini", "");
     QCOMPARE(platform.messages.size(), 2);
+}
+
+void TestSettingsFailures::writeSucceedsWhileThisFunctionListens()
+{
+    test::TestFolder folder;
+    test::FakePlatform platform;
+    const auto reporting = reportSettingsFailuresTo(platform, [](int code) { throw ExitCalled{code}; });
+    WriteINI("combo1", "name", "Tools", "Settings.ini", "");
+    QCOMPARE(folder.settings(), QByteArray("[combo1]\r\nname=Tools\r\n"));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void TestSettingsFailures::laterFailureReachesOnlyTheCurrentListener()
+{
+    test::TestFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir("Blocked.ini"));
+    // Nobody listens now: the earlier function's platform is gone and must not be called.
+    WriteINI("combo1", "name", "a", "Blocked.ini", "");
+    QCOMPARE(ReadINI("combo1", "name", "Blocked.ini", 64, ""), std::string());
+
+    test::FakePlatform platform;
+    {
+        const auto reporting = reportSettingsFailuresTo(platform, [](int code) { throw ExitCalled{code}; });
+        WriteINI("combo1", "name", "ab", "Blocked.ini", "");
+        QCOMPARE(platform.messages.size(), 1);
+        QVERIFY(platform.messages[0].text.contains(QDir::toNativeSeparators(folder.file("Blocked.ini"))));
+    }
+    // Unsubscribed again: a failing read reports to no one and does not end the program.
+    QCOMPARE(ReadINI("combo1", "name", "Blocked.ini", 64, ""), std::string());
+    WriteINI("combo1", "name", "abc", "Blocked.ini", "");
+    QCOMPARE(platform.messages.size(), 1);
 }
 
 QTEST_MAIN(TestSettingsFailures)

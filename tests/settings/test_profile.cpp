@@ -35,16 +35,10 @@ void write(const std::string& section, const std::string& key, const std::string
 struct Failures
 {
     QList<settings::ProfileFailure> reads, writes;
-    Failures()
-    {
-        settings::setReadFailureHandler([this](const settings::ProfileFailure& f) { reads.append(f); });
-        settings::setWriteFailureHandler([this](const settings::ProfileFailure& f) { writes.append(f); });
-    }
-    ~Failures()
-    {
-        settings::setReadFailureHandler({});
-        settings::setWriteFailureHandler({});
-    }
+    settings::FailureSubscription readSubscription =
+        settings::onReadFailure([this](const settings::ProfileFailure& f) { reads.append(f); });
+    settings::FailureSubscription writeSubscription =
+        settings::onWriteFailure([this](const settings::ProfileFailure& f) { writes.append(f); });
 };
 
 // Runs `body` in a child process, as an unprivileged user when the tests run as root, so that
@@ -359,7 +353,8 @@ void TestProfile::unreadableFileIsReadFailure()
     QVERIFY(::chmod(QFile::encodeName(locked.file("Settings.ini")).constData(), 0) == 0);
     const int code = runUnprivileged([] {
         int failed = 0;
-        settings::setReadFailureHandler([&failed](const settings::ProfileFailure&) { ++failed; });
+        const auto subscription =
+            settings::onReadFailure([&failed](const settings::ProfileFailure&) { ++failed; });
         const std::string v = ReadINI("A", "a", "Settings.ini", 64, "");
         return failed == 1 && v.empty() ? 0 : 1;
     });
@@ -429,7 +424,7 @@ void TestProfile::failingWriteInReadOnlyFolderIsReportedOnce()
     const int code = runUnprivileged([roPath] {
         int failed = 0;
         std::string reason;
-        settings::setWriteFailureHandler([&](const settings::ProfileFailure& f) {
+        const auto subscription = settings::onWriteFailure([&](const settings::ProfileFailure& f) {
             ++failed;
             reason = f.reason;
         });
