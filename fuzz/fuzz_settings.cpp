@@ -148,10 +148,10 @@ bool validUtf8(std::string_view s)
 // Windows-1252, with its five unassigned bytes kept as the same code points.
 std::string fromCp1252(std::string_view s)
 {
-    static const std::uint16_t high[32] = {
-        0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
-        0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+    static const std::uint16_t high[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
     std::string out;
     for (unsigned char c : s)
         putUtf8(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
@@ -267,7 +267,12 @@ bool sameName(const Name& a, const Name& b)
     return fold(a.first) == fold(b.first) && fold(a.second) == fold(b.second);
 }
 
-enum class Encoding { Bytes, Utf16LE, Utf16BE };
+enum class Encoding
+{
+    Bytes,
+    Utf16LE,
+    Utf16BE
+};
 
 // A file with a UTF-16 byte-order mark is UTF-16 only when all of it decodes.
 std::optional<std::string> decodeUtf16(std::string_view b, bool big)
@@ -485,7 +490,8 @@ void checkOneLineChange(std::string_view oldText, std::string_view newText, cons
             ++indent;
         std::string_view body = bodyOf(nm[0]);
         if (body.substr(0, indent) != oldBody.substr(0, indent))
-            failure("the rewritten line lost its indentation: old line " + esc(om[0]) + ", new line " + esc(nm[0]));
+            failure("the rewritten line lost its indentation: old line " + esc(om[0]) + ", new line " +
+                    esc(nm[0]));
         body.remove_prefix(indent);
         const std::size_t eq = body.find('=');
         if (eq != std::string_view::npos && holdsValue(body.substr(eq + 1), stored) &&
@@ -699,24 +705,45 @@ std::optional<std::string> oneEdit(const std::optional<std::string>& current, co
     const std::size_t b = oldNames.empty() ? 0 : c.pickB % oldNames.size();
     Name target;
     switch (oldNames.empty() ? 2 : c.mode & 3) {
-    case 0: target.first = oldNames[a].first; break;
-    case 1: target.first = variantOf(oldNames[a].first, c.bits); break;
-    case 2: target.first = c.freshA; break;
-    case 3: target.first = (c.bits & 1) ? "" : " \t"; break;
+    case 0:
+        target.first = oldNames[a].first;
+        break;
+    case 1:
+        target.first = variantOf(oldNames[a].first, c.bits);
+        break;
+    case 2:
+        target.first = c.freshA;
+        break;
+    case 3:
+        target.first = (c.bits & 1) ? "" : " \t";
+        break;
     }
     switch (oldNames.empty() ? 2 : (c.mode >> 2) & 3) {
-    case 0: target.second = oldNames[a].second; break;
-    case 1: target.second = variantOf(oldNames[a].second, c.bits >> 1); break;
-    case 2: target.second = c.freshB; break;
-    case 3: target.second = oldNames[b].second; break;
+    case 0:
+        target.second = oldNames[a].second;
+        break;
+    case 1:
+        target.second = variantOf(oldNames[a].second, c.bits >> 1);
+        break;
+    case 2:
+        target.second = c.freshB;
+        break;
+    case 3:
+        target.second = oldNames[b].second;
+        break;
     }
     std::string value;
     switch ((c.mode >> 4) & 3) {
-    case 0: value = c.freshValue; break;
-    case 1:
-        value = std::string(&" \t'\""[c.bits % 4], 1) + c.freshValue + std::string(&"\"' \x1a"[(c.bits >> 2) % 4], 1);
+    case 0:
+        value = c.freshValue;
         break;
-    case 2: value = oldNames.empty() ? c.freshValue : before[b]; break;
+    case 1:
+        value = std::string(&" \t'\""[c.bits % 4], 1) + c.freshValue +
+                std::string(&"\"' \x1a"[(c.bits >> 2) % 4], 1);
+        break;
+    case 2:
+        value = oldNames.empty() ? c.freshValue : before[b];
+        break;
     case 3:
         for (std::size_t i = 0, n = (c.bits % 64) * 16 + 1; i < n && !c.freshValue.empty(); ++i)
             value += c.freshValue;
@@ -731,7 +758,8 @@ std::optional<std::string> oneEdit(const std::optional<std::string>& current, co
 
     g_ctx = {fileBytes, target.first, target.second, value, haveFile, std::nullopt};
     const bool refuse = refused(target.first, target.second);
-    const bool damagedUtf16 = haveFile && startsLikeBom(fileBytes) && fileBytes.substr(0, 3) != "\xEF\xBB\xBF" &&
+    const bool damagedUtf16 = haveFile && startsLikeBom(fileBytes) &&
+                              fileBytes.substr(0, 3) != "\xEF\xBB\xBF" &&
                               textOf(fileBytes).first == Encoding::Bytes;
     g_expectRefusal = refuse || damagedUtf16 || startsLikeBom(trim(target.second));
     g_refusals = 0;
@@ -765,13 +793,15 @@ std::optional<std::string> oneEdit(const std::optional<std::string>& current, co
     if (haveFile && oldEnc != newEnc)
         failure("the write changed how the file is decoded (" + std::to_string(int(oldEnc)) + " -> " +
                 std::to_string(int(newEnc)) + "): now " + esc(*after));
-    if (oldEnc == Encoding::Bytes && fileBytes.substr(0, 3) == "\xEF\xBB\xBF" && after->substr(0, 3) != "\xEF\xBB\xBF")
+    if (oldEnc == Encoding::Bytes && fileBytes.substr(0, 3) == "\xEF\xBB\xBF" &&
+        after->substr(0, 3) != "\xEF\xBB\xBF")
         failure("the UTF-8 byte-order mark was lost");
     checkOneLineChange(oldText, newText, target, stored);
 
     const Model newModel = readModel(newText);
     if (newModel.read(target) != expected)
-        failure("the file now says " + esc(newModel.read(target)) + " for the written key, expected " + esc(expected));
+        failure("the file now says " + esc(newModel.read(target)) + " for the written key, expected " +
+                esc(expected));
     const std::string got = read(target, kBigBuffer, fileName);
     if (got != expected)
         failure("the written key reads back as " + esc(got) + ", expected " + esc(expected));
@@ -799,15 +829,15 @@ std::optional<std::string> oneEdit(const std::optional<std::string>& current, co
         const std::string now = read(oldNames[i], kBigBuffer, fileName);
         const bool isTarget = sameName(oldNames[i], target);
         if (now != (isTarget ? expected : before[i]))
-            failure("key " + esc(oldNames[i].first) + "/" + esc(oldNames[i].second) + " read " + esc(before[i]) +
-                    " before the write and " + esc(now) + " after");
+            failure("key " + esc(oldNames[i].first) + "/" + esc(oldNames[i].second) + " read " +
+                    esc(before[i]) + " before the write and " + esc(now) + " after");
     }
     if (!oldNames.empty()) {
         const std::string whole = read(oldNames[b], kBigBuffer, fileName);
         const std::string part = read(oldNames[b], c.smallWidth, fileName);
         if (part != firstChars(whole, std::int64_t(c.smallWidth) - 1))
-            failure("with buffer size " + std::to_string(c.smallWidth) + " key " + esc(oldNames[b].first) + "/" +
-                    esc(oldNames[b].second) + " reads " + esc(part) + " but in full " + esc(whole));
+            failure("with buffer size " + std::to_string(c.smallWidth) + " key " + esc(oldNames[b].first) +
+                    "/" + esc(oldNames[b].second) + " reads " + esc(part) + " but in full " + esc(whole));
     }
     for (const auto& [probe, was] : {std::pair{probeA, probeABefore}, std::pair{probeB, probeBBefore}}) {
         const std::string now = read(probe, kBigBuffer, fileName);
