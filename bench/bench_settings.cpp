@@ -84,9 +84,15 @@ Digest startupReads()
 }
 
 // The floor: the bytes parsed once, then the same lookups in memory.
+Digest lookupsIn(const settings::ProfileText& text);
 Digest startupLookups(const std::string& bytes)
 {
-    const settings::ProfileText text(bytes);
+    return lookupsIn(settings::ProfileText(bytes));
+}
+
+// The same lookups in a text parsed beforehand: what the reads cost without any file work.
+Digest lookupsIn(const settings::ProfileText& text)
+{
     Digest d;
     auto get = [&](const std::string& section, const std::string& key) {
         std::string v = text.value(section, key).value_or(std::string());
@@ -134,6 +140,8 @@ struct ReadResult
     double justWrittenMs = 0; // median, right after a WriteINI of the file
     double statMs = 0;        // median, the stat() calls alone
     double parseMs = 0;       // median, building ProfileText alone
+    double lookupsMs = 0;     // median, lookups alone in a text parsed beforehand
+    double snapshotMs = 0;    // median, ReadINI inside one ReadSnapshot (file cached)
     bool same = false;
 };
 
@@ -159,7 +167,8 @@ ReadResult benchReads(const char* label, int entriesPerBox, int reps)
     r.reads = first.reads;
     r.same = first == startupLookups(file.bytes);
 
-    std::vector<double> cold, warm, floor, stats, parses, justWritten;
+    std::vector<double> cold, warm, floor, stats, parses, justWritten, lookups, snapshots;
+    const settings::ProfileText preParsed(file.bytes);
     for (int i = 0; i < reps; ++i) {
         settings::clearProfileCache();
         t0 = Clock::now();
@@ -179,6 +188,15 @@ ReadResult benchReads(const char* label, int entriesPerBox, int reps)
         const settings::ProfileText parsed(file.bytes);
         parses.push_back(msSince(t0));
         r.same &= !parsed.bytes().empty();
+        t0 = Clock::now();
+        r.same &= lookupsIn(preParsed) == first;
+        lookups.push_back(msSince(t0));
+        t0 = Clock::now();
+        {
+            const settings::ReadSnapshot snapshot; // one look at the file, as a window's fill makes
+            r.same &= startupReads() == first;
+        }
+        snapshots.push_back(msSince(t0));
     }
     // Reads right after a write, as when a window reloads the boxes after saving.
     const int writeReps = std::max(3, reps / 4);
@@ -194,6 +212,8 @@ ReadResult benchReads(const char* label, int entriesPerBox, int reps)
     r.floorMs = median(floor);
     r.statMs = median(stats);
     r.parseMs = median(parses);
+    r.lookupsMs = median(lookups);
+    r.snapshotMs = median(snapshots);
     r.justWrittenMs = median(justWritten);
     r.same &= minimum(warm) > 0; // nothing optimised away
     bench::removeFolder(folder, {kFile});
@@ -264,7 +284,7 @@ struct WriteResult
     double writeIniMs = 0;
     double baselineMs = 0;       // with fsync of the folder, as WriteINI does
     double baselineNoDirMs = 0;  // without it, for information
-    double spacedWriteIniMs = 0; // WriteINI with the file older than the store's 50 ms window
+    double spacedWriteIniMs = 0; // WriteINI with the file older than the store's 20 ms window
     bool verified = false;
 };
 
@@ -331,6 +351,49 @@ WriteResult benchWrites(int entriesPerBox, int runs)
     return r;
 }
 
+// --- Adversarial shape ---------------------------------------------------------------------------
+
+struct ShapeResult
+{
+    double parseMs = 0; // median, ProfileText alone
+    double readMs = 0;  // median, one ReadINI with the cache emptied (stat, read, parse, lookup)
+    size_t bytes = 0;
+};
+
+// `lines` lines that each open a section, closed (a normal file of empty sections) or not (a
+// file that once made the parse search back to the start of the file on every line).
+ShapeResult benchShape(int lines, bool closed, int reps)
+{
+    std::string bytes;
+    for (int i = 1; i <= lines; ++i)
+        bytes += "[section" + std::to_string(i) + (closed ? "]\r\n" : "\r\n");
+    bytes += "[Entries]\r\ncombo1=5\r\n";
+    ShapeResult r;
+    r.bytes = bytes.size();
+    const std::string folder = bench::makeTempFolder("shape");
+    bench::writeFileOrDie(folder + "/" + kFile, bytes);
+    bench::letFileAge();
+    settings::setProgramFolder(folder);
+    std::vector<double> parses, reads;
+    bool ok = true;
+    for (int i = 0; i < reps; ++i) {
+        auto t0 = Clock::now();
+        const settings::ProfileText text(bytes);
+        parses.push_back(msSince(t0));
+        ok &= text.value("Entries", "combo1") == std::string("5");
+        settings::clearProfileCache();
+        t0 = Clock::now();
+        ok &= ReadINI("Entries", "combo1", kFile, keys::kCountWidth, {}) == "5";
+        reads.push_back(msSince(t0));
+    }
+    if (!ok)
+        std::fprintf(stderr, "the %s file did not read as written\n", closed ? "closed" : "unclosed");
+    r.parseMs = median(parses);
+    r.readMs = median(reads);
+    bench::removeFolder(folder, {kFile});
+    return r;
+}
+
 const char* verdict(double ratio, double goal)
 {
     return ratio <= goal ? "PASS" : "MISS";
@@ -347,6 +410,10 @@ void printReads(const ReadResult& r, int reps)
     std::printf("  floor: parse once + lookups in memory %10.3f ms   median of %d\n", r.floorMs, reps);
     std::printf("  ratio warm ReadINI / floor            %10.2f   (goal <= 6)\n", r.warmMs / r.floorMs);
     std::printf("  ratio cold ReadINI / floor            %10.2f\n", r.coldMs / r.floorMs);
+    std::printf("  lookups alone (text parsed beforehand)%10.3f ms   median of %d\n", r.lookupsMs, reps);
+    std::printf("  ReadINI in one ReadSnapshot           %10.3f ms   median of %d\n", r.snapshotMs, reps);
+    std::printf("  ratio warm ReadINI / lookups alone    %10.2f\n", r.warmMs / r.lookupsMs);
+    std::printf("  ratio snapshot ReadINI / lookups alone%10.2f\n", r.snapshotMs / r.lookupsMs);
     std::printf("  for information: parse alone %.3f ms; %ld stat() calls alone %.3f ms;\n"
                 "    the same reads right after a WriteINI %.3f ms\n",
                 r.parseMs, r.reads, r.statMs, r.justWrittenMs);
@@ -374,25 +441,48 @@ int main()
     const ReadResult largest = benchReads("largest (8 x 999)", kLargest, largestReps);
     printReads(largest, largestReps);
 
-    const WriteResult w = benchWrites(kLargest, writeRuns);
+    constexpr int kShapeLines = 100000;
+    const ShapeResult closed = benchShape(kShapeLines, true, 5), unclosed = benchShape(kShapeLines, false, 5);
+    std::printf("\n== %d section lines (%zu bytes), closed and never closed ==\n", kShapeLines,
+                unclosed.bytes);
+    std::printf("  %-36s %12s %12s\n", "", "closed", "unclosed");
+    std::printf("  %-36s %9.3f ms %9.3f ms\n", "parse alone (median of 5)", closed.parseMs, unclosed.parseMs);
+    std::printf("  %-36s %9.3f ms %9.3f ms\n", "first ReadINI (median of 5)", closed.readMs, unclosed.readMs);
+    std::printf("  ratio unclosed / closed, parse      %9.2f\n", unclosed.parseMs / closed.parseMs);
+
+    // Rounds alternate with the baseline inside each round; their spread shows how much a busy
+    // machine moves the ratio.
+    constexpr int kWriteRounds = 7;
+    std::vector<double> ratios;
+    WriteResult w;
+    bool writesVerified = true;
+    for (int round = 0; round < kWriteRounds; ++round) {
+        w = benchWrites(kLargest, writeRuns);
+        writesVerified &= w.verified;
+        ratios.push_back(w.writeIniMs / w.baselineMs);
+    }
     std::printf("\n== One WriteINI in the middle of the largest file (%zu bytes, key at byte %zu) ==\n",
                 w.bytes, w.keyOffset);
-    std::printf("  WriteINI includes: stat, re-check of a just-written file, new bytes in memory, temporary\n"
-                "    file, write, fchmod, fsync, close, rename, fsync of the folder, stat, cache update.\n");
+    std::printf(
+        "  WriteINI includes: stat, new bytes as three pieces of the cached text, lstat of the file,\n"
+        "    its write permission, temporary file, writev, fchmod, fsync, rename, fstat, close,\n"
+        "    fsync of the folder, the edit made in the cached text.\n");
     std::printf("  Baseline includes: temporary file, write of the same bytes, fsync, close, rename,\n"
                 "    fsync of the folder.\n");
-    std::printf("  WriteINI, back to back                %10.3f ms   median of %d\n", w.writeIniMs, w.runs);
-    std::printf("  baseline (with folder fsync)          %10.3f ms   median of %d\n", w.baselineMs, w.runs);
-    std::printf("  ratio WriteINI / baseline             %10.2f   (goal <= 1.5)\n",
-                w.writeIniMs / w.baselineMs);
+    std::printf("  last round: WriteINI %.3f ms, baseline %.3f ms (medians of %d, alternating)\n",
+                w.writeIniMs, w.baselineMs, w.runs);
+    std::printf(
+        "  ratio WriteINI / baseline over %d rounds: min %.2f  median %.2f  max %.2f   (goal <= 1.5)\n",
+        kWriteRounds, minimum(ratios), median(ratios), *std::max_element(ratios.begin(), ratios.end()));
     std::printf("  for information: baseline without folder fsync %.3f ms; WriteINI with the file older "
-                "than 50 ms %.3f ms\n",
+                "than 20 ms %.3f ms\n",
                 w.baselineNoDirMs, w.spacedWriteIniMs);
-    std::printf("  file holds the last value written: %s\n", w.verified ? "yes" : "NO");
+    std::printf("  file holds the last value written: %s\n", writesVerified ? "yes" : "NO");
+    w.verified = writesVerified;
 
     const double rt = typical.warmMs / typical.floorMs, rl = largest.warmMs / largest.floorMs;
     const double ct = typical.coldMs / typical.floorMs, cl = largest.coldMs / largest.floorMs;
-    const double rw = w.writeIniMs / w.baselineMs;
+    const double rw = median(ratios);
     std::printf("\n== Summary ==\n");
     std::printf("  %-42s %9s %8s %6s\n", "measure", "ratio", "goal", "");
     std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, typical, warm / floor", rt, "<= 6",
@@ -403,8 +493,10 @@ int main()
                 verdict(ct, 6));
     std::printf("  %-42s %9.2f %8s %6s\n", "start-up reads, largest, cold / floor", cl, "<= 6",
                 verdict(cl, 6));
-    std::printf("  %-42s %9.2f %8s %6s\n", "WriteINI, largest / write+fsync+rename", rw, "<= 1.5",
+    std::printf("  %-42s %9.2f %8s %6s\n", "WriteINI, largest / write+fsync+rename (median)", rw, "<= 1.5",
                 verdict(rw, 1.5));
+    std::printf("  %-42s %9.2f %8s %6s\n", "100,000 unclosed / closed section lines",
+                unclosed.parseMs / closed.parseMs, "~1", "");
     const bool valid = typical.same && largest.same && w.verified;
     if (!valid)
         std::printf("  WARNING: a result check failed; the numbers above are not trustworthy.\n");

@@ -119,7 +119,7 @@ inline void writeFileOrDie(const std::string& path, const std::string& bytes)
     }
 }
 
-// The store re-checks the bytes of a file modified within the last 50 ms (one clock tick may
+// The store re-checks the bytes of a file modified within the last 20 ms (one clock tick may
 // hide a second change). A settings file at start-up is normally far older than that, so the
 // benchmarks wait until the file they just wrote has left that window.
 inline void letFileAge()

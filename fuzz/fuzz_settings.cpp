@@ -22,8 +22,6 @@
 
 #include "modINI.h"
 #include "profilestore.h"
-#include "profiletext.h"
-#include "textcase.h"
 
 namespace {
 
@@ -150,10 +148,10 @@ bool validUtf8(std::string_view s)
 // Windows-1252, with its five unassigned bytes kept as the same code points.
 std::string fromCp1252(std::string_view s)
 {
-    static const std::uint16_t high[32] = {
-        0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
-        0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+    static const std::uint16_t high[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
     std::string out;
     for (unsigned char c : s)
         putUtf8(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
@@ -220,9 +218,48 @@ bool startsLikeBom(std::string_view s)
     return s.substr(0, 3) == "\xEF\xBB\xBF" || s.substr(0, 2) == "\xFF\xFE" || s.substr(0, 2) == "\xFE\xFF";
 }
 
+// Letter case as the settings file ignores it: ASCII, Latin-1, Latin Extended-A, Greek and
+// Cyrillic capitals; names that are not UTF-8 are Windows-1252 text.
+std::uint32_t lower(std::uint32_t c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c + 32;
+    if (c >= 0xC0 && c <= 0xDE)
+        return c == 0xD7 ? c : c + 32;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x178)
+            return 0xFF;
+        const bool evenUpper = c <= 0x137 || (c >= 0x14A && c <= 0x177);
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (evenUpper && c % 2 == 0)
+            return c + 1;
+        if (oddUpper && c % 2 == 1)
+            return c + 1;
+        return c;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 32;
+    return c;
+}
+
 std::string fold(std::string_view name)
 {
-    return bs::foldCase(trim(name));
+    const std::string text = asUtf8(trim(name));
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        putUtf8(out, lower(c));
+        i += n;
+    }
+    return out;
 }
 
 bool sameName(const Name& a, const Name& b)
@@ -230,7 +267,12 @@ bool sameName(const Name& a, const Name& b)
     return fold(a.first) == fold(b.first) && fold(a.second) == fold(b.second);
 }
 
-enum class Encoding { Bytes, Utf16LE, Utf16BE };
+enum class Encoding
+{
+    Bytes,
+    Utf16LE,
+    Utf16BE
+};
 
 // A file with a UTF-16 byte-order mark is UTF-16 only when all of it decodes.
 std::optional<std::string> decodeUtf16(std::string_view b, bool big)
@@ -311,6 +353,90 @@ std::string_view keyNameOf(std::string_view body)
     return trim(body.substr(0, body.find('=')));
 }
 
+// What a file says, read by the documented rules: the first section of a name counts, and in it
+// the first key of a name; a NUL byte ends what a line says; a header's last ']' closes its name.
+struct Model
+{
+    struct Key
+    {
+        std::string name;
+        bool hasValue = false;
+        std::string value; // as written, without the blanks around it
+    };
+    struct Section
+    {
+        std::string name;
+        std::vector<Key> keys;
+    };
+    std::vector<Section> sections; // [0]: the lines before the first header
+
+    static const Key* find(const std::vector<Key>& keys, std::string_view name)
+    {
+        for (const Key& k : keys)
+            if (fold(k.name) == fold(name))
+                return &k;
+        return nullptr;
+    }
+    const Section* section(std::string_view name) const
+    {
+        for (const Section& s : sections)
+            if (fold(s.name) == fold(name))
+                return &s;
+        return nullptr;
+    }
+    // What ReadINI must give with a buffer large enough.
+    std::string read(const Name& n) const
+    {
+        const Section* s = section(n.first);
+        const Key* k = s ? find(s->keys, n.second) : nullptr;
+        return k && k->hasValue ? asUtf8(readBackOf(k->value)) : std::string();
+    }
+    std::vector<Name> names() const
+    {
+        std::vector<Name> out;
+        for (const Section& s : sections)
+            for (const Key& k : s.keys)
+                out.emplace_back(s.name, k.name);
+        return out;
+    }
+};
+
+Model readModel(std::string_view text)
+{
+    Model m;
+    m.sections.emplace_back();
+    Model::Section* current = &m.sections[0];
+    for (std::string_view line : splitLines(text)) {
+        std::string_view body = bodyOf(line);
+        body = trim(body.substr(0, body.find('\0')));
+        if (body.empty())
+            continue;
+        const std::size_t close = body.rfind(']');
+        if (body.front() == '[' && close != std::string_view::npos && close > 0) {
+            const std::string name(trim(body.substr(1, close - 1)));
+            if (m.section(name)) {
+                current = nullptr; // a later section of a known name is never read
+            } else {
+                m.sections.push_back({name, {}});
+                current = &m.sections.back();
+            }
+            continue;
+        }
+        if (!current)
+            continue;
+        Model::Key key;
+        const std::size_t eq = body.find('=');
+        key.name = std::string(trim(body.substr(0, eq)));
+        if (eq != std::string_view::npos) {
+            key.hasValue = true;
+            key.value = std::string(trim(body.substr(eq + 1)));
+        }
+        if (!Model::find(current->keys, key.name))
+            current->keys.push_back(std::move(key));
+    }
+    return m;
+}
+
 // Blanks around a value are not part of it, so the store may write them or not.
 bool holdsValue(std::string_view written, std::string_view stored)
 {
@@ -364,7 +490,8 @@ void checkOneLineChange(std::string_view oldText, std::string_view newText, cons
             ++indent;
         std::string_view body = bodyOf(nm[0]);
         if (body.substr(0, indent) != oldBody.substr(0, indent))
-            failure("the rewritten line lost its indentation: old line " + esc(om[0]) + ", new line " + esc(nm[0]));
+            failure("the rewritten line lost its indentation: old line " + esc(om[0]) + ", new line " +
+                    esc(nm[0]));
         body.remove_prefix(indent);
         const std::size_t eq = body.find('=');
         if (eq != std::string_view::npos && holdsValue(body.substr(eq + 1), stored) &&
@@ -444,7 +571,7 @@ void setUpFolder()
     g_folder = tmpl;
     bs::setProgramFolder(g_folder);
     std::atexit(removeFolder);
-    bs::setReadFailureHandler([](const bs::ProfileFailure& f) {
+    static const bs::FailureSubscription reads = bs::onReadFailure([](const bs::ProfileFailure& f) {
         failure("read failure reported for " + f.path + ": " + f.reason);
     });
 }
@@ -537,73 +664,106 @@ std::string read(const Name& n, std::int32_t width, const std::string& fileName)
 bool g_expectRefusal = false;
 int g_refusals = 0;
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// The choices of one edit, taken from the input's tail.
+struct EditChoice
 {
-    if (g_folder.empty())
-        setUpFolder();
+    std::uint8_t mode = 0, pickA = 0, pickB = 0, bits = 0;
+    std::int32_t smallWidth = 0;
+    std::string freshA, freshB, freshValue;
+};
 
-    Tail tail(data, size);
-    const std::uint8_t mode = tail.byte();
-    const std::uint8_t pickA = tail.byte(), pickB = tail.byte(), bits = tail.byte();
-    const std::int32_t smallWidth = static_cast<std::int32_t>(tail.byte()) - 8;
-    const std::string freshA = tail.bytes(24), freshB = tail.bytes(24), freshValue = tail.bytes(48);
-    const std::string fileBytes(tail.rest());
+EditChoice takeChoice(Tail& tail)
+{
+    EditChoice c;
+    c.mode = tail.byte();
+    c.pickA = tail.byte(), c.pickB = tail.byte(), c.bits = tail.byte();
+    c.smallWidth = static_cast<std::int32_t>(tail.byte()) - 8;
+    c.freshA = tail.bytes(24), c.freshB = tail.bytes(24), c.freshValue = tail.bytes(48);
+    return c;
+}
 
-    // A fresh folder per run: no stale file of another spelling, no cached contents.
-    for (const auto& e : entries())
-        ::unlink((g_folder + "/" + e).c_str());
-    bs::clearProfileCache();
-    const bool haveFile = !(fileBytes.empty() && (mode & 0x80));
-    if (haveFile)
-        writeFile(g_folder + "/" + kFileName, fileBytes);
-    const std::string fileName = (mode & 0x40) ? "SETTINGS.INI" : kFileName;
-
-    const std::vector<Name> oldNames = bs::ProfileText(fileBytes).names();
+// One WriteINI on the file as it is (`current`, nullopt when there is none), checked against
+// the model; returns the file afterwards.
+std::optional<std::string> oneEdit(const std::optional<std::string>& current, const EditChoice& c,
+                                   const std::string& fileName)
+{
+    const bool haveFile = current.has_value();
+    const std::string fileBytes = current.value_or(std::string());
+    const Model oldModel = readModel(textOf(fileBytes).second);
+    const std::vector<Name> oldNames = oldModel.names();
     std::vector<std::string> before;
     before.reserve(oldNames.size());
-    for (const Name& n : oldNames)
+    for (const Name& n : oldNames) {
         before.push_back(read(n, kBigBuffer, fileName));
+        if (before.back() != oldModel.read(n))
+            failure("key " + esc(n.first) + "/" + esc(n.second) + " reads " + esc(before.back()) +
+                    " but the file says " + esc(oldModel.read(n)));
+    }
 
     // What to write.
-    const std::size_t a = oldNames.empty() ? 0 : pickA % oldNames.size();
-    const std::size_t b = oldNames.empty() ? 0 : pickB % oldNames.size();
+    const std::size_t a = oldNames.empty() ? 0 : c.pickA % oldNames.size();
+    const std::size_t b = oldNames.empty() ? 0 : c.pickB % oldNames.size();
     Name target;
-    switch (oldNames.empty() ? 2 : mode & 3) {
-    case 0: target.first = oldNames[a].first; break;
-    case 1: target.first = variantOf(oldNames[a].first, bits); break;
-    case 2: target.first = freshA; break;
-    case 3: target.first = (bits & 1) ? "" : " \t"; break;
+    switch (oldNames.empty() ? 2 : c.mode & 3) {
+    case 0:
+        target.first = oldNames[a].first;
+        break;
+    case 1:
+        target.first = variantOf(oldNames[a].first, c.bits);
+        break;
+    case 2:
+        target.first = c.freshA;
+        break;
+    case 3:
+        target.first = (c.bits & 1) ? "" : " \t";
+        break;
     }
-    switch (oldNames.empty() ? 2 : (mode >> 2) & 3) {
-    case 0: target.second = oldNames[a].second; break;
-    case 1: target.second = variantOf(oldNames[a].second, bits >> 1); break;
-    case 2: target.second = freshB; break;
-    case 3: target.second = oldNames[b].second; break;
+    switch (oldNames.empty() ? 2 : (c.mode >> 2) & 3) {
+    case 0:
+        target.second = oldNames[a].second;
+        break;
+    case 1:
+        target.second = variantOf(oldNames[a].second, c.bits >> 1);
+        break;
+    case 2:
+        target.second = c.freshB;
+        break;
+    case 3:
+        target.second = oldNames[b].second;
+        break;
     }
     std::string value;
-    switch ((mode >> 4) & 3) {
-    case 0: value = freshValue; break;
-    case 1: value = std::string(&" \t'\""[bits % 4], 1) + freshValue + std::string(&"\"' \x1a"[(bits >> 2) % 4], 1); break;
-    case 2: value = oldNames.empty() ? freshValue : before[b]; break;
+    switch ((c.mode >> 4) & 3) {
+    case 0:
+        value = c.freshValue;
+        break;
+    case 1:
+        value = std::string(&" \t'\""[c.bits % 4], 1) + c.freshValue +
+                std::string(&"\"' \x1a"[(c.bits >> 2) % 4], 1);
+        break;
+    case 2:
+        value = oldNames.empty() ? c.freshValue : before[b];
+        break;
     case 3:
-        for (std::size_t i = 0, n = (bits % 64) * 16 + 1; i < n && !freshValue.empty(); ++i)
-            value += freshValue;
+        for (std::size_t i = 0, n = (c.bits % 64) * 16 + 1; i < n && !c.freshValue.empty(); ++i)
+            value += c.freshValue;
         break;
     }
     // Names nobody writes: they must read the same before and after.
-    const Name probeA{target.first, freshA + "\x01"}, probeB{freshB + "\x02", target.second};
+    const Name probeA{target.first, c.freshA + "\x01"}, probeB{c.freshB + "\x02", target.second};
     const std::string probeABefore = read(probeA, kBigBuffer, fileName);
     const std::string probeBBefore = read(probeB, kBigBuffer, fileName);
+    if (probeABefore != oldModel.read(probeA) || probeBBefore != oldModel.read(probeB))
+        failure("a key the file does not hold reads as something");
 
     g_ctx = {fileBytes, target.first, target.second, value, haveFile, std::nullopt};
     const bool refuse = refused(target.first, target.second);
-    const bool damagedUtf16 = haveFile && startsLikeBom(fileBytes) && fileBytes.substr(0, 3) != "\xEF\xBB\xBF" &&
+    const bool damagedUtf16 = haveFile && startsLikeBom(fileBytes) &&
+                              fileBytes.substr(0, 3) != "\xEF\xBB\xBF" &&
                               textOf(fileBytes).first == Encoding::Bytes;
     g_expectRefusal = refuse || damagedUtf16 || startsLikeBom(trim(target.second));
     g_refusals = 0;
-    bs::setWriteFailureHandler([](const bs::ProfileFailure& f) {
+    const bs::FailureSubscription writes = bs::onWriteFailure([](const bs::ProfileFailure& f) {
         if (!g_expectRefusal)
             failure("write failure reported for " + f.path + ": " + f.reason);
         ++g_refusals;
@@ -624,68 +784,102 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!wrote) {
         if (after.has_value() != haveFile || (after && *after != fileBytes))
             failure("the file changed although the name was refused: now " + esc(after.value_or("<none>")));
-    } else {
-        if (!after)
-            failure("no settings file after a write");
-        const auto [oldEnc, oldText] = textOf(fileBytes);
-        const auto [newEnc, newText] = textOf(*after);
-        if (haveFile && oldEnc != newEnc)
-            failure("the write changed how the file is decoded (" + std::to_string(int(oldEnc)) + " -> " +
-                    std::to_string(int(newEnc)) + "): now " + esc(*after));
-        if (oldEnc == Encoding::Bytes && fileBytes.substr(0, 3) == "\xEF\xBB\xBF" &&
-            after->substr(0, 3) != "\xEF\xBB\xBF")
-            failure("the UTF-8 byte-order mark was lost");
-        checkOneLineChange(oldText, newText, target, stored);
-
-        const std::string got = read(target, kBigBuffer, fileName);
-        if (got != expected)
-            failure("the written key reads back as " + esc(got) + ", expected " + esc(expected));
-        const std::string cut = read(target, smallWidth, fileName);
-        if (cut != firstChars(expected, std::int64_t(smallWidth) - 1))
-            failure("with buffer size " + std::to_string(smallWidth) + " the written key reads " + esc(cut) +
-                    ", expected " + esc(firstChars(expected, std::int64_t(smallWidth) - 1)));
-
-        // Every name the file had is still there, in the same order; at most the written one is new.
-        const std::vector<Name> newNames = bs::ProfileText(*after).names();
-        std::size_t j = 0;
-        int extra = 0;
-        for (const Name& n : newNames) {
-            if (j < oldNames.size() && n == oldNames[j]) {
-                ++j;
-            } else if (sameName(n, target) && extra++ == 0) {
-            } else {
-                failure("unexpected name in the written file: " + esc(n.first) + "/" + esc(n.second));
-            }
-        }
-        if (j != oldNames.size())
-            failure("a name of the file is gone after the write: " + esc(oldNames[j].first) + "/" +
-                    esc(oldNames[j].second));
+        return after;
     }
+    if (!after)
+        failure("no settings file after a write");
+    const auto [oldEnc, oldText] = textOf(fileBytes);
+    const auto [newEnc, newText] = textOf(*after);
+    if (haveFile && oldEnc != newEnc)
+        failure("the write changed how the file is decoded (" + std::to_string(int(oldEnc)) + " -> " +
+                std::to_string(int(newEnc)) + "): now " + esc(*after));
+    if (oldEnc == Encoding::Bytes && fileBytes.substr(0, 3) == "\xEF\xBB\xBF" &&
+        after->substr(0, 3) != "\xEF\xBB\xBF")
+        failure("the UTF-8 byte-order mark was lost");
+    checkOneLineChange(oldText, newText, target, stored);
+
+    const Model newModel = readModel(newText);
+    if (newModel.read(target) != expected)
+        failure("the file now says " + esc(newModel.read(target)) + " for the written key, expected " +
+                esc(expected));
+    const std::string got = read(target, kBigBuffer, fileName);
+    if (got != expected)
+        failure("the written key reads back as " + esc(got) + ", expected " + esc(expected));
+    const std::string cut = read(target, c.smallWidth, fileName);
+    if (cut != firstChars(expected, std::int64_t(c.smallWidth) - 1))
+        failure("with buffer size " + std::to_string(c.smallWidth) + " the written key reads " + esc(cut) +
+                ", expected " + esc(firstChars(expected, std::int64_t(c.smallWidth) - 1)));
+
+    // Every name the file had is still there, in the same order; at most the written one is new.
+    std::size_t j = 0;
+    int extra = 0;
+    for (const Name& n : newModel.names()) {
+        if (j < oldNames.size() && n == oldNames[j]) {
+            ++j;
+        } else if (sameName(n, target) && extra++ == 0) {
+        } else {
+            failure("unexpected name in the written file: " + esc(n.first) + "/" + esc(n.second));
+        }
+    }
+    if (j != oldNames.size())
+        failure("a name of the file is gone after the write: " + esc(oldNames[j].first) + "/" +
+                esc(oldNames[j].second));
 
     for (std::size_t i = 0; i < oldNames.size(); ++i) {
         const std::string now = read(oldNames[i], kBigBuffer, fileName);
-        const bool isTarget = wrote && sameName(oldNames[i], target);
+        const bool isTarget = sameName(oldNames[i], target);
         if (now != (isTarget ? expected : before[i]))
             failure("key " + esc(oldNames[i].first) + "/" + esc(oldNames[i].second) + " read " +
                     esc(before[i]) + " before the write and " + esc(now) + " after");
     }
     if (!oldNames.empty()) {
         const std::string whole = read(oldNames[b], kBigBuffer, fileName);
-        const std::string cut = read(oldNames[b], smallWidth, fileName);
-        if (cut != firstChars(whole, std::int64_t(smallWidth) - 1))
-            failure("with buffer size " + std::to_string(smallWidth) + " key " + esc(oldNames[b].first) + "/" +
-                    esc(oldNames[b].second) + " reads " + esc(cut) + " but in full " + esc(whole));
+        const std::string part = read(oldNames[b], c.smallWidth, fileName);
+        if (part != firstChars(whole, std::int64_t(c.smallWidth) - 1))
+            failure("with buffer size " + std::to_string(c.smallWidth) + " key " + esc(oldNames[b].first) +
+                    "/" + esc(oldNames[b].second) + " reads " + esc(part) + " but in full " + esc(whole));
     }
     for (const auto& [probe, was] : {std::pair{probeA, probeABefore}, std::pair{probeB, probeBBefore}}) {
-        bool known = false;
-        for (const Name& n : oldNames)
-            known = known || sameName(n, probe);
-        if (!known && !was.empty())
-            failure("the absent key " + esc(probe.first) + "/" + esc(probe.second) + " read " + esc(was));
         const std::string now = read(probe, kBigBuffer, fileName);
-        if (now != (wrote && sameName(probe, target) ? expected : was))
+        if (now != (sameName(probe, target) ? expected : was))
             failure("key " + esc(probe.first) + "/" + esc(probe.second) + " read " + esc(was) +
                     " before the write and " + esc(now) + " after");
     }
+    return after;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (g_folder.empty())
+        setUpFolder();
+
+    Tail tail(data, size);
+    const std::uint8_t setup = tail.byte();
+    const int edits = 1 + setup % 4;
+    std::vector<EditChoice> choices;
+    for (int i = 0; i < edits; ++i)
+        choices.push_back(takeChoice(tail));
+    const std::string fileBytes(tail.rest());
+
+    // A fresh folder per run: no stale file of another spelling, no cached contents.
+    for (const auto& e : entries())
+        ::unlink((g_folder + "/" + e).c_str());
+    bs::clearProfileCache();
+    const bool haveFile = !(fileBytes.empty() && (setup & 0x80));
+    if (haveFile)
+        writeFile(g_folder + "/" + kFileName, fileBytes);
+    const std::string fileName = (setup & 0x40) ? "SETTINGS.INI" : kFileName;
+
+    std::optional<std::string> current;
+    if (haveFile)
+        current = fileBytes;
+    // Several edits in a row, some inside a read snapshot: the store's own writes must show at once.
+    std::optional<bs::ReadSnapshot> snapshot;
+    if (setup & 0x20)
+        snapshot.emplace();
+    for (const EditChoice& c : choices)
+        current = oneEdit(current, c, fileName);
     return 0;
 }

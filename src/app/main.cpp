@@ -60,7 +60,11 @@ int main(int argc, char** argv)
 
     brindle::QtDialogs dialogs;
     brindle::QtServices services(dialogs);
-    const brindle::DataFolder data = brindle::chooseDataFolder(QCoreApplication::applicationDirPath());
+    // The settings are always those of this copy of the program, never the current folder's.
+    QString problem;
+    const QString programFolder = brindle::executableFolder(problem);
+    const brindle::DataFolder data = programFolder.isEmpty() ? brindle::DataFolder{{}, false, problem}
+                                                             : brindle::chooseDataFolder(programFolder);
     if (data.path.isEmpty()) {
         std::fprintf(stderr, "brindle: %s\n", qPrintable(data.problem));
         brindle::tell(dialogs, nullptr, data.problem, brindle::Icon::Critical);

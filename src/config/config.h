@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "profilestore.h"
 #include "settingskeys.h"
 
 namespace brindle::config {
@@ -22,6 +23,10 @@ struct Key
     std::string section;
     std::string name;
 };
+
+// While one lives, reads see one version of the settings file, checked once: a fill of many
+// keys costs about what looking them up costs, and cannot mix two versions of a changing file.
+using ReadSnapshot = settings::ReadSnapshot;
 
 // Reads at most width - 1 characters; "" when the key is missing.
 QString read(const Key& key, std::int32_t width);

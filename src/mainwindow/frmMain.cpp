@@ -180,6 +180,7 @@ void frmMain::setBoxVisible(int n, bool visible)
 
 void frmMain::Form_Load()
 {
+    const config::ReadSnapshot snapshot;
     for (int n = 1; n <= kBoxes; ++n)
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, true);
 
@@ -213,6 +214,7 @@ void frmMain::setWebsiteCaption(const QString& siteName)
 
 void frmMain::LoadLinkBoxes()
 {
+    const config::ReadSnapshot snapshot;
     for (int n = 1; n <= kBoxes; ++n)
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, false);
     for (int n = 1; n <= kBoxes; ++n) {

@@ -1,9 +1,12 @@
 #include "desktop.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdlib>
+
+#include "fileio.h"
 
 namespace brindle {
 
@@ -27,6 +30,27 @@ QString missingDisplay()
 #else
     return {};
 #endif
+}
+
+QString executableFolder(QString& problem)
+{
+    std::string error;
+    const std::optional<std::string> bytes = fileio::executableFolder(error);
+    if (!bytes) {
+        problem = QStringLiteral("Brindle cannot tell which folder it was started from: %1")
+                      .arg(QString::fromLocal8Bit(error.c_str()));
+        return {};
+    }
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(*bytes));
+    // A name that does not come back as the same bytes would lead to another folder's files.
+    if (QFile::encodeName(folder).toStdString() != *bytes) {
+        problem =
+            QStringLiteral("Brindle cannot work from the folder \"%1\": its name is not valid text on this "
+                           "system. Move Brindle into a folder with a plain name and start it again.")
+                .arg(QDir::toNativeSeparators(folder));
+        return {};
+    }
+    return folder;
 }
 
 DataFolder chooseDataFolder(const QString& programFolder)

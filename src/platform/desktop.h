@@ -10,6 +10,10 @@ namespace brindle {
 // the application object exists, so it looks only at the environment.
 QString missingDisplay();
 
+// The folder that holds the running program, found from the system (never the current folder).
+// Empty, with the reason in `problem`, when it cannot be found or its name is not valid text.
+QString executableFolder(QString& problem);
+
 struct DataFolder
 {
     QString path;          // holds Settings.ini and Resources/; empty when there is none

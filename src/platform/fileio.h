@@ -1,10 +1,13 @@
 #pragma once
 // Qt-free file services for the settings store: one implementation per operating
-// system, chosen by CMake. Paths are UTF-8 in the platform's native form.
+// system, chosen by CMake. Paths are byte strings in the platform's native form; on POSIX any
+// byte but NUL may be part of a name, so nothing here assumes UTF-8. Reasons given in `error`
+// are plain words ("permission denied", "it is not a regular file").
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,14 +41,33 @@ struct StatResult
 
 StatResult statFile(const std::string& path);
 
-// Reads the whole file; on failure returns false with a reason in `error`.
-bool readWholeFile(const std::string& path, std::string& out, std::string& error);
+// Reads the whole file; on failure returns false with a reason in `error`. A file longer than
+// `maxBytes` is not read at all (it may have grown since it was looked at).
+bool readWholeFile(const std::string& path, std::string& out, std::string& error,
+                   std::uint64_t maxBytes = UINT64_MAX);
 
-// Replaces `path` with `bytes` so that a crash at any moment leaves either the old or the
-// new file: a temporary file in the same folder, flushed to disk, renamed over the target.
-// Keeps an existing file's permissions. Returns the new file's stamp.
+// Whether the file holds exactly `bytes`, compared piece by piece without reading all of it
+// into memory first; nullopt (with `error`) when it cannot be read.
+std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, std::string& error);
+
+// Replaces `path` with the concatenated `pieces` so that a crash at any moment leaves either the
+// old or the new file: a temporary file in the same folder, flushed to disk, renamed over the
+// target, the folder flushed. A link is followed: the file it ends at is replaced in its own
+// folder and the link stays (a dangling link gets its target created, as opening it would).
+// An existing file keeps its permissions; a file that is read-only, that the user may not
+// write, or that belongs to another user (the new file would change owner) is not replaced.
+// Returns the new file's stamp.
+std::optional<FileStamp> replaceFileAtomically(const std::string& path,
+                                               std::span<const std::string_view> pieces, std::string& error);
 std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes,
                                                std::string& error);
+
+// The folder of the running executable, as the raw bytes the system gives (from
+// /proc/self/exe), never the current folder; nullopt with a reason when it cannot be found.
+std::optional<std::string> executableFolder(std::string& error);
+
+// A reason in plain words for an errno value.
+std::string plainReason(int err);
 
 // The first entry of `folder` whose name `matches` accepts.
 std::optional<std::string> findEntry(const std::string& folder,

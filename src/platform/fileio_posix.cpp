@@ -1,10 +1,12 @@
 #include "fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace brindle::fileio {
@@ -13,7 +15,7 @@ namespace {
 
 std::string errnoText(int err)
 {
-    return std::strerror(err);
+    return plainReason(err);
 }
 
 FileStamp stampOf(const struct stat& st)
@@ -27,21 +29,117 @@ FileStamp stampOf(const struct stat& st)
     return s;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+// Writes all pieces with as few system calls as the kernel allows, a batch at a time.
+bool writeAll(int fd, std::span<const std::string_view> pieces)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    constexpr std::size_t kBatch = 8;
+    while (!pieces.empty()) {
+        iovec iov[kBatch];
+        std::size_t count = 0;
+        const std::size_t taken = std::min(kBatch, pieces.size());
+        for (std::size_t i = 0; i < taken; ++i)
+            if (!pieces[i].empty())
+                iov[count++] = iovec{const_cast<char*>(pieces[i].data()), pieces[i].size()};
+        pieces = pieces.subspan(taken);
+        iovec* next = iov;
+        while (count > 0) {
+            const ssize_t n = ::writev(fd, next, static_cast<int>(count));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            auto done = static_cast<std::size_t>(n);
+            while (count > 0 && done >= next->iov_len) {
+                done -= next->iov_len;
+                ++next;
+                --count;
+            }
+            if (count > 0) {
+                next->iov_base = static_cast<char*>(next->iov_base) + done;
+                next->iov_len -= done;
+            }
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
 
+// Follows links from `path` to the name they end at, which need not exist (`exists` says).
+// `st` describes that final file when it exists.
+std::optional<std::string> followLinks(const std::string& path, struct stat& st, bool& exists,
+                                       std::string& error)
+{
+    std::string p = path;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                exists = false;
+                return p;
+            }
+            error = errnoText(errno);
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            return p;
+        }
+        if (hops == 40) {
+            error = "it is a link that leads in a circle";
+            return std::nullopt;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+            if (n < 0) {
+                error = errnoText(errno);
+                return std::nullopt;
+            }
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2); // the link changed under us: try with more room
+        }
+        const auto slash = p.find_last_of('/');
+        p = target.starts_with('/') || slash == std::string::npos ? target : p.substr(0, slash + 1) + target;
+    }
+}
+
 } // namespace
+
+std::string plainReason(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOENT:
+        return "it does not exist";
+    case ENOTDIR:
+        return "a part of its path is not a folder";
+    case EISDIR:
+        return "it is a folder, not a file";
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EROFS:
+        return "the disk is read-only";
+    case ENAMETOOLONG:
+        return "its name is too long";
+    case ELOOP:
+        return "it is a link that leads in a circle";
+    case EIO:
+        return "the disk could not be read or written (input/output error)";
+    default:
+        break;
+    }
+    std::string text = std::strerror(err);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+        !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z'))
+        text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
 
 StatResult statFile(const std::string& path)
 {
@@ -66,7 +164,7 @@ StatResult statFile(const std::string& path)
     return r;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error)
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, std::uint64_t maxBytes)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -75,8 +173,14 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     }
     out.clear();
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            error = "it is far larger than it can be";
+            ::close(fd);
+            return false;
+        }
         out.reserve(static_cast<size_t>(st.st_size));
+    }
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -89,34 +193,102 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
         }
         if (n == 0)
             break;
+        if (out.size() + static_cast<size_t>(n) > maxBytes) { // it grows while we read
+            error = "it is far larger than it can be";
+            ::close(fd);
+            return false;
+        }
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return true;
 }
 
+std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return std::nullopt;
+    }
+    char buf[65536];
+    bool same = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errnoText(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        const auto got = static_cast<std::size_t>(n);
+        if (got == 0) {
+            same = bytes.empty();
+            break;
+        }
+        if (got > bytes.size() || std::memcmp(buf, bytes.data(), got) != 0) {
+            same = false;
+            break;
+        }
+        bytes.remove_prefix(got);
+    }
+    ::close(fd);
+    return same;
+}
+
 std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes,
                                                std::string& error)
 {
-    auto [folder, name] = splitPath(path);
-    std::string dir = folder.empty() ? std::string(".") : folder;
-    std::string tmpl = dir + "/." + name + ".XXXXXX";
+    return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), error);
+}
+
+std::optional<FileStamp> replaceFileAtomically(const std::string& path,
+                                               std::span<const std::string_view> pieces, std::string& error)
+{
+    struct stat old;
+    bool exists = false;
+    const std::optional<std::string> target = followLinks(path, old, exists, error);
+    if (!target)
+        return std::nullopt;
+    const bool viaLink = *target != path;
+    auto [folder, name] = splitPath(*target);
+    const std::string dir = folder.empty() ? std::string(".") : folder;
 
     mode_t mode = 0;
-    bool keepMode = false;
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (exists) {
+        // A rename needs only the folder's permission; the file's own is what the user set.
+        if (!S_ISREG(old.st_mode)) {
+            error = S_ISDIR(old.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+            return std::nullopt;
+        }
+        if ((old.st_mode & 0222) == 0) {
+            error = "the file is read-only";
+            return std::nullopt;
+        }
+        if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+            error = errnoText(errno);
+            return std::nullopt;
+        }
+        if (old.st_uid != ::geteuid() && ::geteuid() != 0) {
+            error = "it belongs to another user, and a new copy would belong to you";
+            return std::nullopt;
+        }
         mode = old.st_mode & 07777;
-        keepMode = true;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
 
+    std::string tmpl = dir + "/." + name + ".XXXXXX";
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = errnoText(errno);
+        const int err = errno;
+        if (viaLink && err == ENOENT)
+            error = "it is a link to " + *target + ", in a folder that does not exist";
+        else
+            error = errnoText(err);
         return std::nullopt;
     }
     auto fail = [&](int err) {
@@ -125,36 +297,56 @@ std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::str
         ::unlink(tmpl.c_str());
         return std::nullopt;
     };
-    if (!writeAll(fd, bytes))
+    if (!writeAll(fd, pieces))
         return fail(errno);
-    if (::fchmod(fd, mode) != 0 && keepMode)
+    if (mode != 0600 && ::fchmod(fd, mode) != 0 && exists)
         return fail(errno);
-    if (keepMode && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: only root may give files away
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(fd, old.st_uid, old.st_gid); // the group is best effort
     if (::fsync(fd) != 0)
         return fail(errno);
-    if (::close(fd) != 0) {
-        error = errnoText(errno);
-        ::unlink(tmpl.c_str());
-        return std::nullopt;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        error = errnoText(errno);
-        ::unlink(tmpl.c_str());
-        return std::nullopt;
-    }
+    if (::rename(tmpl.c_str(), target->c_str()) != 0)
+        return fail(errno);
+    // The stamp after the rename (which moves the change time), from the open file: no second
+    // lookup of the path.
+    struct stat now;
+    const bool stamped = ::fstat(fd, &now) == 0;
+    // After a successful fsync a failing close loses nothing.
+    ::close(fd);
     // Make the rename itself durable; failing here does not undo a completed rename.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    StatResult st = statFile(path);
-    if (st.status != StatStatus::Regular) {
-        error = st.error.empty() ? "the file vanished after it was written" : st.error;
+    if (!stamped) {
+        error = errnoText(errno);
         return std::nullopt;
     }
-    return st.stamp;
+    return stampOf(now);
+}
+
+std::optional<std::string> executableFolder(std::string& error)
+{
+    std::string exe(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n < 0) {
+            error = "the program's own folder cannot be found: " + errnoText(errno);
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(n) < exe.size()) {
+            exe.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    const auto slash = exe.find_last_of('/');
+    if (exe.empty() || exe[0] != '/' || slash == std::string::npos) {
+        error = "the program's own folder cannot be found";
+        return std::nullopt;
+    }
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 std::optional<std::string> findEntry(const std::string& folder,

@@ -1,12 +1,12 @@
 #include "profilestore.h"
 
-#include <utility>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "fileio.h"
 #include "modINI.h"
@@ -33,16 +33,39 @@ struct CacheEntry
     bool settled = false; // old enough that any change would have moved the timestamp
 };
 
+enum class Lookup
+{
+    Found,
+    Missing,
+    Failed
+};
+
+struct HandlerSlot
+{
+    FailureHandler handler;
+    std::uint64_t id = 0; // of the subscription that registered it; 0 when none
+};
+
+// What the first read of a file in a ReadSnapshot scope found.
+struct ScopeLook
+{
+    Lookup result = Lookup::Missing;
+    std::string path;     // the file found (the cache's key) when result is Found
+    std::string reported; // the failure's reason when result is Failed (reported once)
+};
+
 struct Store
 {
     std::string programFolder = ".";
     // The last path built, since callers ask for the same file again and again.
     std::string lastFolder, lastFileName, lastPath;
-    FailureHandler onReadFailure;
-    FailureHandler onWriteFailure;
-    std::uint64_t readId = 0, writeId = 0, nextId = 0; // which subscription holds each handler
+    HandlerSlot onReadFailure;
+    HandlerSlot onWriteFailure;
+    std::uint64_t lastSubscription = 0;
     bool writeFailing = false;
     std::unordered_map<std::string, CacheEntry> cache;
+    int snapshotDepth = 0;
+    std::unordered_map<std::string, ScopeLook> scopeLooks; // by built path
 };
 
 Store& store()
@@ -63,13 +86,6 @@ bool isRacy(const FileStamp& stamp)
     return nowNs() - stamp.modifiedNs < (coarse ? kCoarseTickNs : kFineTickNs);
 }
 
-enum class Lookup
-{
-    Found,
-    Missing,
-    Failed
-};
-
 struct Resolved
 {
     Lookup result = Lookup::Missing;
@@ -78,6 +94,29 @@ struct Resolved
     FileStamp stamp;
     std::string error;
 };
+
+// "2.0 GB": sizes as a file manager shows them, in units of 1024.
+std::string sizeText(std::uint64_t bytes)
+{
+    static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+    double v = static_cast<double>(bytes);
+    std::size_t u = 0;
+    while (v >= 1024 && u + 1 < std::size(units)) {
+        v /= 1024;
+        ++u;
+    }
+    char buf[48];
+    if (u == 0)
+        std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else
+        std::snprintf(buf, sizeof buf, v < 100 ? "%.1f %s" : "%.0f %s", v, units[u]);
+    return buf;
+}
+
+std::string tooLarge(std::uint64_t bytes)
+{
+    return "it is " + sizeText(bytes) + ", far larger than a settings file can be";
+}
 
 // Finds the file the way a case-insensitive file system would: the caller's spelling first,
 // then any entry of the folder whose name differs only in letter case.
@@ -103,6 +142,11 @@ void resolve(const std::string& path, Resolved& r)
     case StatStatus::Regular:
         r.result = Lookup::Found;
         r.stamp = st.stamp;
+        // Never loaded whole, never rewritten: no settings file is that large.
+        if (st.stamp.size > kMaxProfileBytes) {
+            r.result = Lookup::Failed;
+            r.error = tooLarge(st.stamp.size);
+        }
         break;
     case StatStatus::Missing:
         r.result = Lookup::Missing;
@@ -126,10 +170,19 @@ CacheEntry* load(const Resolved& r, std::string& error)
             e.settled = true;
             return &e;
         }
+        // Young enough that a second change could hide in the same tick: compare the bytes,
+        // without reading them into a new copy while they are the same.
+        const std::optional<bool> same = fileio::fileHolds(*r.path, e.text.bytes(), error);
+        if (!same) {
+            cache.erase(it);
+            return nullptr;
+        }
+        if (*same)
+            return &e;
     }
 
     std::string bytes;
-    if (!fileio::readWholeFile(*r.path, bytes, error)) {
+    if (!fileio::readWholeFile(*r.path, bytes, error, kMaxProfileBytes)) {
         if (it != cache.end())
             cache.erase(it);
         return nullptr;
@@ -143,16 +196,30 @@ CacheEntry* load(const Resolved& r, std::string& error)
     return &it->second;
 }
 
+void reportReadFailure(const std::string& path, const std::string& reason)
+{
+    Store& s = store();
+    if (s.onReadFailure.handler) {
+        // A copy: the handler may replace or drop its own subscription while it runs.
+        const FailureHandler handler = s.onReadFailure.handler;
+        handler({path, reason});
+    } else {
+        std::fprintf(stderr, "brindle: Error into INI file: %s: %s\n", path.c_str(), reason.c_str());
+    }
+}
+
 void reportWriteFailure(const std::string& path, const std::string& reason)
 {
     Store& s = store();
     if (s.writeFailing)
         return;
     s.writeFailing = true;
-    if (s.onWriteFailure)
-        s.onWriteFailure({path, reason});
-    else
+    if (s.onWriteFailure.handler) {
+        const FailureHandler handler = s.onWriteFailure.handler;
+        handler({path, reason});
+    } else {
         std::fprintf(stderr, "brindle: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    }
 }
 
 const std::string& builtPath(const std::string& folder, const std::string& fileName)
@@ -164,6 +231,44 @@ const std::string& builtPath(const std::string& folder, const std::string& fileN
         s.lastFileName = fileName;
     }
     return s.lastPath;
+}
+
+// The text a read sees, or nullptr when there is none (missing file, or a failure, which is
+// reported). In a ReadSnapshot scope the file is looked at only on its first read.
+const ProfileText* textForRead(const std::string& path)
+{
+    Store& s = store();
+    ScopeLook* look = nullptr;
+    if (s.snapshotDepth > 0) {
+        auto [it, fresh] = s.scopeLooks.try_emplace(path);
+        look = &it->second;
+        if (!fresh) {
+            if (look->result != Lookup::Found)
+                return nullptr; // missing, or failed and already reported in this scope
+            auto c = s.cache.find(look->path);
+            if (c != s.cache.end())
+                return &c->second.text;
+            // dropped from the cache (cannot happen while the scope lives); look again
+        }
+    }
+    Resolved r;
+    resolve(path, r);
+    std::string error = r.error;
+    CacheEntry* entry = nullptr;
+    if (r.result == Lookup::Found) {
+        entry = load(r, error);
+        if (!entry)
+            r.result = Lookup::Failed;
+    }
+    if (look) {
+        look->result = r.result;
+        look->path = *r.path;
+    }
+    if (r.result == Lookup::Failed) {
+        reportReadFailure(*r.path, error);
+        return nullptr;
+    }
+    return entry ? &entry->text : nullptr;
 }
 
 bool hasLineBreakOrNul(std::string_view s)
@@ -199,69 +304,103 @@ const std::string& programFolder()
     return store().programFolder;
 }
 
-FailureSubscription::FailureSubscription(FailureHandler* slot, std::uint64_t id) : slot_(slot), id_(id) {}
-
 FailureSubscription::FailureSubscription(FailureSubscription&& other) noexcept
-    : slot_(std::exchange(other.slot_, nullptr)), id_(other.id_)
+    : kind_(other.kind_), id_(std::exchange(other.id_, 0))
 {
 }
 
 FailureSubscription& FailureSubscription::operator=(FailureSubscription&& other) noexcept
 {
     if (this != &other) {
-        reset();
-        slot_ = std::exchange(other.slot_, nullptr);
-        id_ = other.id_;
+        release();
+        kind_ = other.kind_;
+        id_ = std::exchange(other.id_, 0);
     }
     return *this;
 }
 
 FailureSubscription::~FailureSubscription()
 {
-    reset();
+    release();
 }
 
-void FailureSubscription::reset()
+bool FailureSubscription::active() const
 {
-    // Only the handler this subscription put in place; a newer one stays.
-    Store& s = store();
-    if (slot_ &&
-        ((slot_ == &s.onReadFailure && s.readId == id_) || (slot_ == &s.onWriteFailure && s.writeId == id_)))
-        *slot_ = nullptr;
-    slot_ = nullptr;
+    const HandlerSlot& slot = kind_ == Kind::Read ? store().onReadFailure : store().onWriteFailure;
+    return id_ != 0 && slot.id == id_;
+}
+
+void FailureSubscription::release()
+{
+    if (id_ == 0)
+        return;
+    HandlerSlot& slot = kind_ == Kind::Read ? store().onReadFailure : store().onWriteFailure;
+    if (slot.id == id_)
+        slot = HandlerSlot{};
+    id_ = 0;
 }
 
 FailureSubscription onReadFailure(FailureHandler handler)
 {
     Store& s = store();
-    s.onReadFailure = std::move(handler);
-    return FailureSubscription(&s.onReadFailure, s.readId = ++s.nextId);
+    s.onReadFailure = HandlerSlot{std::move(handler), ++s.lastSubscription};
+    return FailureSubscription(FailureSubscription::Kind::Read, s.lastSubscription);
 }
 
 FailureSubscription onWriteFailure(FailureHandler handler)
 {
     Store& s = store();
-    s.onWriteFailure = std::move(handler);
-    s.writeFailing = false;
-    return FailureSubscription(&s.onWriteFailure, s.writeId = ++s.nextId);
+    s.onWriteFailure = HandlerSlot{std::move(handler), ++s.lastSubscription};
+    s.writeFailing = false; // a new listener hears about the next failure
+    return FailureSubscription(FailureSubscription::Kind::Write, s.lastSubscription);
+}
+
+ReadSnapshot::ReadSnapshot()
+{
+    ++store().snapshotDepth;
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    Store& s = store();
+    if (--s.snapshotDepth == 0)
+        s.scopeLooks.clear();
 }
 
 std::string profilePath(std::string_view folder, std::string_view fileName)
 {
-    std::string f(folder.empty() ? std::string_view(store().programFolder) : folder);
-    if (!f.empty() && f.back() == '\\') {
-        f.back() = ' ';
-        while (!f.empty() && f.back() == ' ')
-            f.pop_back();
+    const std::string& program = store().programFolder;
+    // The program folder comes from the system: its bytes stay as they are, "\" included. What
+    // a caller appended to it ("\Resources\") is the program's own spelling of a path.
+    std::string_view systemPart, callerPart = folder;
+    if (folder.empty()) {
+        systemPart = program;
+        callerPart = {};
+    } else if (folder.starts_with(program) &&
+               (folder.size() == program.size() || folder[program.size()] == '\\' ||
+                folder[program.size()] == '/')) {
+        systemPart = folder.substr(0, program.size());
+        callerPart = folder.substr(program.size());
     }
-    f += '\\';
-    f += fileName;
-    return fileio::toNativeSeparators(std::move(f));
+    std::string caller(callerPart);
+    if (!caller.empty() && caller.back() == '\\') {
+        caller.pop_back();
+        while (!caller.empty() && caller.back() == ' ')
+            caller.pop_back();
+    }
+    caller += '\\';
+    caller += fileName;
+    caller = fileio::toNativeSeparators(std::move(caller));
+    std::string path(systemPart);
+    if (!path.empty() && path.back() == '/' && caller.front() == '/')
+        path.pop_back();
+    return path + caller;
 }
 
 void clearProfileCache()
 {
     store().cache.clear();
+    store().scopeLooks.clear();
 }
 
 } // namespace brindle::settings
@@ -273,24 +412,10 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
 {
     if (bufferSize <= 1)
         return {};
-    Resolved r;
-    resolve(builtPath(folder, fileName), r);
-    std::string error = r.error;
-    CacheEntry* entry = nullptr;
-    if (r.result == Lookup::Missing) {
+    const ProfileText* text = textForRead(builtPath(folder, fileName));
+    if (!text)
         return {};
-    } else if (r.result == Lookup::Found) {
-        entry = load(r, error);
-    }
-    if (!entry) {
-        Store& s = store();
-        if (s.onReadFailure)
-            s.onReadFailure({*r.path, error});
-        else
-            std::fprintf(stderr, "brindle: cannot read %s: %s\n", r.path->c_str(), error.c_str());
-        return {};
-    }
-    std::optional<std::string> v = entry->text.value(section, key);
+    std::optional<std::string> v = text->value(section, key);
     if (!v)
         return {};
     v->resize(utf8PrefixLength(*v, static_cast<std::size_t>(bufferSize) - 1));
@@ -300,7 +425,7 @@ std::string ReadINI(const std::string& section, const std::string& key, const st
 void WriteINI(const std::string& section, const std::string& key, const std::string& value,
               const std::string& fileName, const std::string& folder)
 {
-    const std::string path = builtPath(folder, fileName);
+    const std::string path = builtPath(folder, fileName); // a copy: a failure handler may build others
     if (std::string why = unstorableName(section, key); !why.empty()) {
         reportWriteFailure(path, why);
         return;
@@ -313,6 +438,8 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
             c = ' ';
     clean.erase(0, std::find_if_not(clean.begin(), clean.end(), isProfileBlank) - clean.begin());
 
+    // A write always looks at the file as it is now, also inside a ReadSnapshot scope: it must
+    // not undo a change made by another program.
     Resolved r;
     resolve(path, r);
     CacheEntry* entry = nullptr;
@@ -334,10 +461,18 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     const std::optional<ProfileText::Edit> edit = current.edit(section, key, clean);
     if (!edit)
         return; // the file already says exactly this
-    std::string updated = current.bytesAfter(*edit);
 
-    const std::optional<brindle::fileio::FileStamp> stamp =
-        brindle::fileio::replaceFileAtomically(*r.path, updated, error);
+    // The new file goes out in pieces of the cached text, and the cache is then edited in
+    // place: no whole copy of the text is made for a write.
+    std::string updated;
+    std::optional<brindle::fileio::FileStamp> stamp;
+    if (current.editsAsPieces()) {
+        const auto pieces = current.piecesAfter(*edit);
+        stamp = brindle::fileio::replaceFileAtomically(*r.path, pieces, error);
+    } else {
+        updated = current.bytesAfter(*edit);
+        stamp = brindle::fileio::replaceFileAtomically(*r.path, updated, error);
+    }
     if (!stamp) {
         reportWriteFailure(*r.path, error);
         return;
@@ -345,10 +480,16 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     Store& s = store();
     s.writeFailing = false;
     if (entry) {
-        entry->text.apply(*edit, std::move(updated));
+        entry->text.applyInPlace(*edit);
         entry->stamp = *stamp;
         entry->settled = false;
     } else {
-        s.cache.insert_or_assign(*r.path, CacheEntry{*stamp, ProfileText(std::move(updated))});
+        s.cache.insert_or_assign(*r.path, CacheEntry{*stamp, ProfileText(current.bytesAfter(*edit))});
+    }
+    // Later reads in a ReadSnapshot scope see this write.
+    if (s.snapshotDepth > 0) {
+        ScopeLook& look = s.scopeLooks[path];
+        look.result = Lookup::Found;
+        look.path = *r.path;
     }
 }

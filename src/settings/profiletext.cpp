@@ -97,8 +97,11 @@ void ProfileText::parse()
 
         const bool hasBreak = next > lineEnd;
         if (data[b] == '[') {
-            const std::size_t close = t.rfind(']', e - 1);
-            if (close != std::string_view::npos && close > b) {
+            // The last ']' of this line closes the name; the search stays inside the line so
+            // that lines which never close cost no more than their own length.
+            const std::size_t inner = t.substr(b + 1, e - b - 1).rfind(']');
+            if (inner != std::string_view::npos) {
+                const std::size_t close = b + 1 + inner;
                 sections_.push_back(Section{});
                 current = &sections_.back();
                 current->name = std::string(trimProfileBlanks(t.substr(b + 1, close - b - 1)));
@@ -163,7 +166,8 @@ std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std
     // A UTF-16 file is edited as UTF-8, so a name in the code page is converted on its own: mixed
     // into the text it would make all of it read as code page text.
     const bool utf16 = encoding_ != Encoding::Bytes;
-    const std::string sectionName = utf16 ? toUtf8(trimProfileBlanks(section)) : std::string(trimProfileBlanks(section));
+    const std::string sectionName =
+        utf16 ? toUtf8(trimProfileBlanks(section)) : std::string(trimProfileBlanks(section));
     const std::string keyName = utf16 ? toUtf8(trimProfileBlanks(key)) : std::string(trimProfileBlanks(key));
     Edit edit;
     const Section* s = findSection(sectionName);
@@ -210,6 +214,12 @@ std::string ProfileText::bytesAfter(const Edit& edit) const
     return out;
 }
 
+std::array<std::string_view, 3> ProfileText::piecesAfter(const Edit& edit) const
+{
+    const std::string_view t = raw_;
+    return {t.substr(0, edit.at), std::string_view(edit.inserted), t.substr(edit.at + edit.removed)};
+}
+
 void ProfileText::apply(const Edit& edit, std::string newBytes)
 {
     if (edit.newSection || encoding_ != Encoding::Bytes) {
@@ -217,6 +227,24 @@ void ProfileText::apply(const Edit& edit, std::string newBytes)
         return;
     }
     raw_ = std::move(newBytes);
+    moveOffsets(edit);
+}
+
+void ProfileText::applyInPlace(const Edit& edit)
+{
+    if (encoding_ != Encoding::Bytes) {
+        *this = ProfileText(bytesAfter(edit));
+        return;
+    }
+    raw_.replace(edit.at, edit.removed, edit.inserted);
+    if (edit.newSection)
+        parse();
+    else
+        moveOffsets(edit);
+}
+
+void ProfileText::moveOffsets(const Edit& edit)
+{
     const std::ptrdiff_t delta =
         static_cast<std::ptrdiff_t>(edit.inserted.size()) - static_cast<std::ptrdiff_t>(edit.removed);
     // Lines that begin at or after the end of the edit move by delta; the others stay.

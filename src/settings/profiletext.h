@@ -2,6 +2,7 @@
 // One settings file held in memory as its exact bytes plus an index of its sections and
 // keys. Edits change the bytes of one line (or insert one), never anything else.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -41,6 +42,12 @@ public:
     // Makes this the file after the edit; `newBytes` is what bytesAfter returned. Cheaper than
     // parsing the new bytes: only the offsets behind the edit move.
     void apply(const Edit& edit, std::string newBytes);
+    // The file after the edit as the three pieces it is made of (before, inserted, after), for
+    // files kept as their own bytes (not UTF-16); saves building the whole text once more.
+    bool editsAsPieces() const { return encoding_ == Encoding::Bytes; }
+    std::array<std::string_view, 3> piecesAfter(const Edit& edit) const;
+    // apply() without a new copy of the text: the edit is made in this object's own bytes.
+    void applyInPlace(const Edit& edit);
 
     // The file's bytes with the key set (edit + bytesAfter); nullopt when nothing changes.
     std::optional<std::string> withValue(std::string_view section, std::string_view key,
@@ -74,6 +81,7 @@ private:
 
     const std::string& text() const { return encoding_ == Encoding::Bytes ? raw_ : utf8_; }
     void parse();
+    void moveOffsets(const Edit& edit);
     const Section* findSection(std::string_view name) const;
     const Key* findKey(const Section& section, std::string_view key) const;
     std::string_view slice(std::size_t begin, std::size_t end) const

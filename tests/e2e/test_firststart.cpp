@@ -8,6 +8,7 @@
 
 #include "testfolder.h"
 
+#include <cstdio>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -77,6 +78,7 @@ class TestFirstStart : public QObject
     Q_OBJECT
 private slots:
     void firstStartCreatesSettingsSecondChangesNothing();
+    void folderNameThatIsNotTextStopsWithoutTouchingAnything();
 };
 
 void TestFirstStart::firstStartCreatesSettingsSecondChangesNothing()
@@ -124,6 +126,54 @@ void TestFirstStart::firstStartCreatesSettingsSecondChangesNothing()
     QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
     QCOMPARE(files, (QStringList{"Settings.ini", "brindle"}));
+}
+
+void TestFirstStart::folderNameThatIsNotTextStopsWithoutTouchingAnything()
+{
+    // "M\xe4p T\xf6\xf6ls" in Latin-1: not UTF-8, so not a name Qt can hand back as the same bytes.
+    QTemporaryDir parent, elsewhere;
+    const QByteArray folder = QFile::encodeName(parent.path()) + "/M\xe4p T\xf6\xf6ls";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const QByteArray program = folder + "/brindle";
+    {
+        QFile in(QStringLiteral(BRINDLE_EXECUTABLE));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        FILE* out = std::fopen(program.constData(), "wb");
+        QVERIFY(out);
+        QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
+        std::fclose(out);
+        QVERIFY(::chmod(program.constData(), 0755) == 0);
+    }
+    const QByteArray theirs = "[Website]\r\nname=Not mine\r\n";
+    QFile other(QDir(elsewhere.path()).filePath("Settings.ini"));
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(theirs) == theirs.size());
+    other.close();
+
+    // Started by its bytes from a shell, from the other folder. The stop shows a message box,
+    // which nobody answers here: the line on standard error is what the test reads.
+    QByteArray octal;
+    for (const char c : program)
+        octal += '\\' + QByteArray::number(uchar(c), 8).rightJustified(3, '0');
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(elsewhere.path());
+    p.start("/bin/sh", {"-c", QString::fromLatin1("exec \"$(printf '" + octal + "')\"")});
+    QVERIFY(p.waitForStarted(10000));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardError()).contains("not valid text") ||
+                                 p.state() != QProcess::Running,
+                             30000);
+    QVERIFY2(said.contains("not valid text"), said.constData());
+    p.kill();
+    p.waitForFinished();
+    QFile again(QDir(elsewhere.path()).filePath("Settings.ini"));
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), theirs);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
+    QVERIFY(::access((folder + "/Settings.ini").constData(), F_OK) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestFirstStart)

@@ -35,9 +35,9 @@ void write(const std::string& section, const std::string& key, const std::string
 struct Failures
 {
     QList<settings::ProfileFailure> reads, writes;
-    settings::FailureSubscription readSub =
+    settings::FailureSubscription readSubscription =
         settings::onReadFailure([this](const settings::ProfileFailure& f) { reads.append(f); });
-    settings::FailureSubscription writeSub =
+    settings::FailureSubscription writeSubscription =
         settings::onWriteFailure([this](const settings::ProfileFailure& f) { writes.append(f); });
 };
 
@@ -78,6 +78,9 @@ private slots:
     void damagedOrMixedUtf16Files();
     void failingWriteInReadOnlyFolderIsReportedOnce();
     void killedWriteLeavesWholeFile();
+    void subscriptionsReplaceAndReleaseOnlyTheirOwn();
+    void snapshotSeesOneVersionAndItsOwnWrites();
+    void snapshotReportsAFailedFileOnce();
 };
 
 // clang-format off
@@ -90,6 +93,11 @@ void TestProfile::pathBuilding_data()
     QTest::addRow("blanks before the trailing backslash go too") << "D:\\Tools  \\" << "D:/Tools/Settings.ini";
     QTest::addRow("blanks without a trailing backslash stay") << "/srv/x " << "/srv/x /Settings.ini";
     QTest::addRow("native folder") << "/home/me/brindle" << "/home/me/brindle/Settings.ini";
+    // The program folder is the system's: its bytes stay, only what the program adds is converted.
+    QTest::addRow("program folder holding a backslash") << "{program}" << "/opt/my\\tools/Settings.ini";
+    QTest::addRow("program folder and the caller's subfolder")
+        << "{program}\\Resources\\" << "/opt/my\\tools/Resources/Settings.ini";
+    QTest::addRow("empty folder means the program folder") << "" << "/opt/my\\tools/Settings.ini";
 }
 // clang-format on
 
@@ -97,7 +105,11 @@ void TestProfile::pathBuilding()
 {
     QFETCH(QString, folder);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(settings::profilePath(folder.toStdString(), "Settings.ini")), expected);
+    settings::setProgramFolder("/opt/my\\tools");
+    const std::string path =
+        settings::profilePath(folder.replace("{program}", "/opt/my\\tools").toStdString(), "Settings.ini");
+    settings::setProgramFolder(".");
+    QCOMPARE(QString::fromStdString(path), expected);
 }
 
 void TestProfile::missingFileReadsEmptyAndFirstWriteCreatesIt()
@@ -353,7 +365,8 @@ void TestProfile::unreadableFileIsReadFailure()
     QVERIFY(::chmod(QFile::encodeName(locked.file("Settings.ini")).constData(), 0) == 0);
     const int code = runUnprivileged([] {
         int failed = 0;
-        const auto sub = settings::onReadFailure([&failed](const settings::ProfileFailure&) { ++failed; });
+        const auto subscription =
+            settings::onReadFailure([&failed](const settings::ProfileFailure&) { ++failed; });
         const std::string v = ReadINI("A", "a", "Settings.ini", 64, "");
         return failed == 1 && v.empty() ? 0 : 1;
     });
@@ -423,7 +436,7 @@ void TestProfile::failingWriteInReadOnlyFolderIsReportedOnce()
     const int code = runUnprivileged([roPath] {
         int failed = 0;
         std::string reason;
-        const auto sub = settings::onWriteFailure([&](const settings::ProfileFailure& f) {
+        const auto subscription = settings::onWriteFailure([&](const settings::ProfileFailure& f) {
             ++failed;
             reason = f.reason;
         });
@@ -468,6 +481,102 @@ void TestProfile::killedWriteLeavesWholeFile()
             qPrintable(
                 QStringLiteral("round %1: file of %2 bytes is neither version").arg(round).arg(now.size())));
     }
+}
+
+void TestProfile::subscriptionsReplaceAndReleaseOnlyTheirOwn()
+{
+    TestFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir("Settings.ini")); // every read and write fails
+    int first = 0, second = 0;
+    auto a = settings::onReadFailure([&first](const settings::ProfileFailure&) { ++first; });
+    auto b = settings::onReadFailure([&second](const settings::ProfileFailure&) { ++second; });
+    QVERIFY(!a.active() && b.active());
+    QCOMPARE(read("A", "a"), "");
+    QCOMPARE(first, 0);
+    QCOMPARE(second, 1);
+    { // destroying the replaced subscription leaves the newer one alone
+        settings::FailureSubscription gone = std::move(a);
+    }
+    QCOMPARE(read("A", "a"), "");
+    QCOMPARE(second, 2);
+    settings::FailureSubscription moved = std::move(b);
+    QVERIFY(moved.active() && !b.active());
+    QCOMPARE(read("A", "a"), "");
+    QCOMPARE(second, 3);
+    moved = settings::FailureSubscription();
+    QVERIFY(!moved.active());
+    // Without a handler the read still yields "" and the program goes on.
+    QCOMPARE(read("A", "a"), "");
+    QCOMPARE(second, 3);
+
+    // A new write handler hears about the next failure even while failures are being held back.
+    int writes = 0;
+    auto w1 = settings::onWriteFailure([&writes](const settings::ProfileFailure&) { ++writes; });
+    write("A", "a", "1");
+    write("A", "a", "2");
+    QCOMPARE(writes, 1);
+    auto w2 = settings::onWriteFailure([&writes](const settings::ProfileFailure&) { writes += 10; });
+    write("A", "a", "3");
+    QCOMPARE(writes, 11);
+}
+
+void TestProfile::snapshotSeesOneVersionAndItsOwnWrites()
+{
+    TestFolder folder;
+    Failures failures;
+    TestFolder other; // a second file, missing when the scope begins
+    const std::string otherFolder = other.stdPath();
+    settings::setProgramFolder(folder.stdPath());
+    folder.setSettings("[A]\r\na=1\r\nb=1\r\n");
+    {
+        const settings::ReadSnapshot snapshot;
+        QCOMPARE(read("A", "a"), "1");
+        QCOMPARE(ReadINI("A", "a", "Settings.ini", 64, otherFolder), "");
+        // Changed, and then even deleted, by another program while the boxes fill: the fill goes
+        // on with the version it began with.
+        folder.setSettings("[A]\r\na=2\r\nb=2\r\n");
+        QCOMPARE(read("A", "b"), "1");
+        other.setSettings("[A]\r\na=9\r\n");
+        QCOMPARE(ReadINI("A", "a", "Settings.ini", 64, otherFolder), "");
+        {
+            const settings::ReadSnapshot nested;
+            QCOMPARE(read("A", "a"), "1");
+        }
+        QVERIFY(QFile::remove(folder.file("Settings.ini")));
+        QCOMPARE(read("A", "a"), "1");
+
+        // The store's own writes are seen at once; a write looks at the file as it is now, so it
+        // neither resurrects the deleted file's keys nor loses another program's change.
+        write("A", "c", "3");
+        QCOMPARE(folder.settings(), QByteArray("[A]\r\nc=3\r\n"));
+        QCOMPARE(read("A", "c"), "3");
+        QCOMPARE(read("A", "a"), "");
+        WriteINI("A", "b", "4", "Settings.ini", otherFolder);
+        QCOMPARE(ReadINI("A", "a", "Settings.ini", 64, otherFolder), "9");
+        QCOMPARE(ReadINI("A", "b", "Settings.ini", 64, otherFolder), "4");
+    }
+    // Outside the scope every read looks again.
+    folder.setSettings("[A]\r\nc=5\r\n");
+    QCOMPARE(read("A", "c"), "5");
+    folder.setSettings("[A]\r\nc=6\r\n");
+    QCOMPARE(read("A", "c"), "6");
+    QVERIFY(failures.reads.isEmpty() && failures.writes.isEmpty());
+}
+
+void TestProfile::snapshotReportsAFailedFileOnce()
+{
+    TestFolder folder;
+    Failures failures;
+    QVERIFY(QDir(folder.path()).mkdir("Settings.ini"));
+    {
+        const settings::ReadSnapshot snapshot;
+        for (const char* key : {"a", "b", "c"})
+            QCOMPARE(read("A", key), "");
+    }
+    QCOMPARE(failures.reads.size(), 1);
+    QCOMPARE(read("A", "a"), "");
+    QCOMPARE(read("A", "b"), "");
+    QCOMPARE(failures.reads.size(), 3);
 }
 
 QTEST_APPLESS_MAIN(TestProfile)
