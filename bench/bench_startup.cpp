@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -511,6 +513,21 @@ int runParent(int argc, char** argv)
                 rt <= 1.3 ? "PASS" : "MISS");
     std::printf("  %-44s %7.2f %7s %6s\n", "start to painted window, largest / bare", rl, "<= 1.3",
                 rl <= 1.3 ? "PASS" : "MISS");
+    // Each round ran both programs back to back: the ratio of each pair shows the spread that
+    // the machine's load puts on the medians above.
+    auto spread = [](const Scenario& app, const Scenario& bare) {
+        std::vector<double> r;
+        for (size_t i = 0; i < app.runs.size() && i < bare.runs.size(); ++i)
+            r.push_back(app.runs[i].values.at("total") / bare.runs[i].values.at("total"));
+        std::sort(r.begin(), r.end());
+        return std::array<double, 3>{r.front(), median(r), r.back()};
+    };
+    for (const auto& [label, app, bare] :
+         {std::tuple{"typical", &main[0], &main[1]}, std::tuple{"largest", &main[2], &main[3]}}) {
+        const auto [lo, mid, hi] = spread(*app, *bare);
+        std::printf("  %-44s min %.2f  median %.2f  max %.2f\n",
+                    (std::string("  per round, ") + label + " / bare").c_str(), lo, mid, hi);
+    }
     std::printf("  %-44s %7.2f %7s\n", "  whole process, typical / bare (info)", pt, "");
     std::printf("  %-44s %7.2f %7s\n", "  whole process, largest / bare (info)", pl, "");
     if (!messages.empty()) {
