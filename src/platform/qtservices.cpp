@@ -59,6 +59,34 @@ void syncFolder(const QString& folder)
 #endif
 }
 
+// Moves a file to the desktop's trash; the path it now has there, or "" with `error` set. The home
+// trash is made first when missing: Qt would otherwise put the file into a "files" folder in the
+// current directory.
+QString moveToTrash(const QString& path, QString& error)
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (home.isEmpty() || !QDir().mkpath(home + QStringLiteral("/Trash/files")) ||
+        !QDir().mkpath(home + QStringLiteral("/Trash/info"))) {
+        error = QStringLiteral("there is no trash folder");
+        return {};
+    }
+    QFile file(path);
+    if (!file.moveToTrash()) {
+        error = file.errorString();
+        return {};
+    }
+    const QString trashed = file.fileName();
+    const QString folder = QFileInfo(QFileInfo(trashed).absolutePath()).absolutePath();
+    if (!QFileInfo(folder).fileName().contains(QStringLiteral("Trash")) &&
+        !QFileInfo(QFileInfo(folder).absolutePath()).fileName().startsWith(QStringLiteral(".Trash"))) {
+        // Not a trash after all: the file goes back where it was.
+        QFile::rename(trashed, path);
+        error = QStringLiteral("there is no trash folder");
+        return {};
+    }
+    return trashed;
+}
+
 // Takes a file that moveToTrash() put at `trashed` back to `to`, with its trash record gone.
 void untrash(const QString& trashed, const QString& to)
 {
@@ -308,13 +336,12 @@ private:
         // place, the old one comes back.
         QString trashed;
         if (trashReplaced && QFileInfo::exists(to)) {
-            QFile old(to);
-            if (!old.moveToTrash()) {
-                result_.error =
-                    QStringLiteral("Cannot move %1 to the trash: %2").arg(shownTo, old.errorString());
+            QString why;
+            trashed = moveToTrash(to, why);
+            if (trashed.isEmpty()) {
+                result_.error = QStringLiteral("Cannot move %1 to the trash: %2").arg(shownTo, why);
                 return;
             }
-            trashed = old.fileName();
         }
         if (!target.commit()) {
             result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
@@ -388,9 +415,14 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
             return fail(QStringLiteral("Cannot delete %1: there is no such file.").arg(request.from));
         if (ask && !confirm(QStringLiteral("Are you sure you want to delete %1?").arg(request.from)))
             return false;
+        if (undo) {
+            QString why;
+            return !moveToTrash(from, why).isEmpty() ||
+                   fail(QStringLiteral("Cannot move %1 to the trash: %2").arg(request.from, why));
+        }
         QFile file(from);
-        const bool done = undo ? file.moveToTrash() : file.remove();
-        return done || fail(QStringLiteral("Cannot delete %1: %2").arg(request.from, file.errorString()));
+        return file.remove() ||
+               fail(QStringLiteral("Cannot delete %1: %2").arg(request.from, file.errorString()));
     }
 
     QString to = QDir::fromNativeSeparators(request.to);
