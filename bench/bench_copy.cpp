@@ -30,7 +30,10 @@ class NoDialogs : public brindle::Dialogs
 public:
     brindle::Answer messageBox(QWidget*, const brindle::Message&) override { return brindle::Answer::Ok; }
     bool showOpenDialog(QWidget*, brindle::FileDialogState&) override { return false; }
-    std::optional<QString> inputBox(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> inputBox(QWidget*, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
 };
 
 bool makeSource(const QString& path)
@@ -105,7 +108,8 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath();
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath();
     QDir dir(folder);
     const QString source = dir.filePath(QStringLiteral("bench-copy-source.map"));
     const QString target = dir.filePath(QStringLiteral("bench-copy-target.map"));
@@ -148,7 +152,8 @@ int main(int argc, char** argv)
     }
 
     const double mine = median(ways[0].ms), floor = median(ways[1].ms), cp = median(ways[2].ms);
-    std::printf("copy of %lld MB, median of %d runs each (%s)\n", kSize / 1000000, kRounds, qPrintable(folder));
+    std::printf("copy of %lld MB, median of %d runs each (%s)\n", kSize / 1000000, kRounds,
+                qPrintable(folder));
     std::printf("  this copy      %8.1f ms\n", mine);
     std::printf("  durable floor  %8.1f ms   (1 MiB loop, fsync, rename)\n", floor);
     std::printf("  cp             %8.1f ms   (no fsync)\n", cp);

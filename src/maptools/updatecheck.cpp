@@ -50,7 +50,7 @@ UpdateOutcome UpdateCheck::judge(const HttpResult& result)
 {
     if (result.cancelled)
         return UpdateOutcome::Cancelled;
-    const QString failed = tr("Brindle could not check for a newer release: %1");
+    const QString failed = tr("Brindle could not check for a newer release. %1");
     if (!result.ok) {
         tell(dialogs_, window_, failed.arg(result.error), Icon::Exclamation, checkAddress());
         return UpdateOutcome::Failed;
@@ -63,7 +63,7 @@ UpdateOutcome UpdateCheck::judge(const HttpResult& result)
     if (!isNumber) {
         const QString answer = body.isEmpty() ? tr("It sent an empty answer.")
                                               : tr("It answered \u201C%1\u201D.").arg(body.left(60));
-        tell(dialogs_, window_, failed.arg(tr("the update server's answer is not a release number.")),
+        tell(dialogs_, window_, failed.arg(tr("The update server's answer is not a release number.")),
              Icon::Exclamation, answer + QLatin1Char('\n') + checkAddress());
         return UpdateOutcome::Failed;
     }

@@ -38,7 +38,7 @@ WorkingWindow::WorkingWindow(const QString& text, QWidget* parent) : QDialog(par
     layout->addWidget(lblWorking);
     layout->addWidget(prgWorking);
     layout->addWidget(buttons);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 48);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 64);
 
     showTimer_ = new QTimer(this);
     showTimer_->setSingleShot(true);
