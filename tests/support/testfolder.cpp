@@ -49,9 +49,7 @@ QByteArray TestFolder::readFile(const QString& name) const
 
 unsigned long long inodeOf(const QString& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st{};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
