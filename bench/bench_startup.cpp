@@ -67,6 +67,9 @@ public:
     std::unique_ptr<brindle::FileJob> copyFile(const QString&, const QString&) override { return nullptr; }
     bool shellFileOperation(QWidget*, const brindle::ShellFileRequest&) override { return false; }
     bool openInBrowser(const QString&) override { return false; }
+    brindle::OpenResult openFtp(const QString&) override { return {}; }
+    bool openFolder(const QString&) override { return false; }
+    void setClipboardText(const QString&) override {}
     std::unique_ptr<brindle::HttpJob> httpGet(const QString&, std::chrono::milliseconds) override
     {
         return nullptr;

@@ -14,6 +14,10 @@ class QWidget;
 namespace brindle {
 
 class frmMain;
+class MapBackup;
+class PpfTools;
+class QuickAccess;
+class UpdateCheck;
 
 class Application : public QObject
 {
@@ -31,6 +35,8 @@ public:
 private:
     // Closes the other windows, in order, before the main window goes.
     void closeOthers();
+    // The chores behind the main window's action buttons.
+    void createMapTools();
 
     Dialogs& dialogs_;
     Services& services_;
@@ -38,6 +44,10 @@ private:
     std::unique_ptr<frmMain> main_;
     // The other windows, in the order they close when the main window closes.
     QList<QPointer<QWidget>> others_;
+    std::unique_ptr<MapBackup> mapBackup_;
+    std::unique_ptr<PpfTools> ppfTools_;
+    std::unique_ptr<QuickAccess> quickAccess_;
+    std::unique_ptr<UpdateCheck> updateCheck_;
 };
 
 } // namespace brindle

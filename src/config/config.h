@@ -17,6 +17,13 @@ inline constexpr int kLinkBoxCount = keys::kLinkBoxCount;
 inline const QString kDefaultSiteName = QStringLiteral("Example Modding Site");
 inline const QString kDefaultSiteUrl = QStringLiteral("http://modding.example.org/");
 
+// Our own servers, all on reserved example domains, kept here and nowhere else.
+inline const QString kUpdateHost = QStringLiteral("update.brindle.example.com");
+inline constexpr int kUpdatePort = 81;
+inline const QString kDownloadHost = QStringLiteral("download.brindle.example.com");
+// The page of new mods that "Check for new mods" opens.
+inline const QString kNewModsUrl = QStringLiteral("http://mods.example.net/halo2/new/");
+
 // One key of the settings file.
 struct Key
 {

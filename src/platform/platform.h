@@ -51,6 +51,8 @@ struct Message
 struct FileDialogState
 {
     QString fileName;
+    // The user may also type the name of a file that does not exist yet (where to write one).
+    bool allowNewFile = false;
     // "Description (*.ext)|*.ext[|Description|patterns...]", empty for all files; the first pair
     // is the one selected when the dialog opens.
     QString filter;
@@ -153,6 +155,14 @@ signals:
     void finished(const brindle::ProcessResult& result);
 };
 
+// How an address was handed to another program.
+struct OpenResult
+{
+    bool opened = false;
+    QString via;     // the program that got it, for the curious
+    QString problem; // for the user, when nothing could open it
+};
+
 struct FileResult
 {
     bool ok = false;
@@ -185,8 +195,16 @@ public:
     virtual std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) = 0;
     // Copies or deletes one file, asking over `parent` and reporting as the request's flags say.
     virtual bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
-    // Shows an address in the user's web browser (or file manager, for folders).
+    // Shows a web address in a new window of the user's web browser where the browser allows it.
     virtual bool openInBrowser(const QString& address) = 0;
+    // Opens an ftp:// address in a program that can show it: the desktop's handler for ftp
+    // addresses, else an installed FTP client or a file manager that can mount it. Never hands it
+    // to a web browser, which would only show an error.
+    virtual OpenResult openFtp(const QString& address) = 0;
+    // Opens a local folder in the desktop's file browser.
+    virtual bool openFolder(const QString& path) = 0;
+    // Puts text on the clipboard.
+    virtual void setClipboardText(const QString& text) = 0;
     // One HTTP GET that must be over within `deadline`.
     virtual std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) = 0;
     // Today's date as the system writes a short date.

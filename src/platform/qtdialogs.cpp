@@ -71,8 +71,17 @@ QString toQtFilter(const QString& filter)
 
 bool QtDialogs::showOpenDialog(QWidget* parent, FileDialogState& dialog)
 {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, QString(), dialog.fileName, toQtFilter(dialog.filter));
+    QString chosen;
+    if (dialog.allowNewFile) {
+        // An open dialog that also takes a name not on disk yet, and does not ask about replacing.
+        QFileDialog box(parent, QString(), dialog.fileName, toQtFilter(dialog.filter));
+        box.setFileMode(QFileDialog::AnyFile);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        if (box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty())
+            chosen = box.selectedFiles().constFirst();
+    } else {
+        chosen = QFileDialog::getOpenFileName(parent, QString(), dialog.fileName, toQtFilter(dialog.filter));
+    }
     if (chosen.isEmpty())
         return false;
     dialog.fileName = QDir::toNativeSeparators(chosen);

@@ -1,6 +1,7 @@
 #include "qtservices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,6 +23,12 @@
 #include <atomic>
 
 #include "commandline.h"
+#include "desktopentry.h"
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace brindle {
 
@@ -30,6 +37,101 @@ namespace {
 QString wineLauncher()
 {
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Makes a rename in `folder` durable; the data itself was flushed before the rename.
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+// Moves a file to the desktop's trash; the path it now has there, or "" with `error` set. The home
+// trash is made first when missing: Qt would otherwise put the file into a "files" folder in the
+// current directory.
+QString moveToTrash(const QString& path, QString& error)
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (home.isEmpty() || !QDir().mkpath(home + QStringLiteral("/Trash/files")) ||
+        !QDir().mkpath(home + QStringLiteral("/Trash/info"))) {
+        error = QStringLiteral("there is no trash folder");
+        return {};
+    }
+    QFile file(path);
+    if (!file.moveToTrash()) {
+        error = file.errorString();
+        return {};
+    }
+    const QString trashed = file.fileName();
+    const QString folder = QFileInfo(QFileInfo(trashed).absolutePath()).absolutePath();
+    if (!QFileInfo(folder).fileName().contains(QStringLiteral("Trash")) &&
+        !QFileInfo(QFileInfo(folder).absolutePath()).fileName().startsWith(QStringLiteral(".Trash"))) {
+        // Not a trash after all: the file goes back where it was.
+        QFile::rename(trashed, path);
+        error = QStringLiteral("there is no trash folder");
+        return {};
+    }
+    return trashed;
+}
+
+// Takes a file that moveToTrash() put at `trashed` back to `to`, with its trash record gone.
+void untrash(const QString& trashed, const QString& to)
+{
+    if (!QFile::rename(trashed, to))
+        return;
+    const QFileInfo info(trashed);
+    QFile::remove(
+        QDir(info.absolutePath()).filePath(QStringLiteral("../info/%1.trashinfo").arg(info.fileName())));
+}
+
+// The desktop file id of the desktop's default program for a MIME type or scheme, "" when
+// xdg-utils is missing or nothing is set.
+QString defaultHandlerId(const QString& mimeType)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return {};
+    QProcess query;
+    query.setStandardInputFile(QProcess::nullDevice());
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+std::optional<DesktopEntry> defaultHandler(const QString& mimeType)
+{
+    const QString path = findDesktopFile(
+        defaultHandlerId(mimeType), QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseDesktopEntry(file.readAll());
+}
+
+bool startDetached(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 class QtHttpJob : public HttpJob
@@ -177,6 +279,12 @@ private:
     void run(const QString& from, const QString& to, bool trashReplaced)
     {
         const QString shownFrom = QDir::toNativeSeparators(from), shownTo = QDir::toNativeSeparators(to);
+        if (sameFile(from, to)) {
+            result_.error =
+                QStringLiteral("Cannot copy %1: the source and the destination are the same file.")
+                    .arg(shownFrom);
+            return;
+        }
         QFile source(from);
         if (!source.open(QIODevice::ReadOnly)) {
             result_.error = QStringLiteral("Cannot read %1: %2").arg(shownFrom, source.errorString());
@@ -218,18 +326,30 @@ private:
                     this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
             }
         }
+        if (cancel_) {
+            target.cancelWriting();
+            result_.cancelled = true;
+            result_.error = QStringLiteral("The copy was cancelled; %1 is as it was.").arg(shownTo);
+            return;
+        }
+        // The replaced file goes to the trash first; should the new one then fail to take its
+        // place, the old one comes back.
+        QString trashed;
         if (trashReplaced && QFileInfo::exists(to)) {
-            QFile old(to);
-            if (!old.moveToTrash()) {
-                result_.error =
-                    QStringLiteral("Cannot move %1 to the trash: %2").arg(shownTo, old.errorString());
+            QString why;
+            trashed = moveToTrash(to, why);
+            if (trashed.isEmpty()) {
+                result_.error = QStringLiteral("Cannot move %1 to the trash: %2").arg(shownTo, why);
                 return;
             }
         }
         if (!target.commit()) {
             result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+            if (!trashed.isEmpty())
+                untrash(trashed, to);
             return;
         }
+        syncFolder(QFileInfo(to).absolutePath());
         result_.ok = true;
     }
 
@@ -295,9 +415,14 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
             return fail(QStringLiteral("Cannot delete %1: there is no such file.").arg(request.from));
         if (ask && !confirm(QStringLiteral("Are you sure you want to delete %1?").arg(request.from)))
             return false;
+        if (undo) {
+            QString why;
+            return !moveToTrash(from, why).isEmpty() ||
+                   fail(QStringLiteral("Cannot move %1 to the trash: %2").arg(request.from, why));
+        }
         QFile file(from);
-        const bool done = undo ? file.moveToTrash() : file.remove();
-        return done || fail(QStringLiteral("Cannot delete %1: %2").arg(request.from, file.errorString()));
+        return file.remove() ||
+               fail(QStringLiteral("Cannot delete %1: %2").arg(request.from, file.errorString()));
     }
 
     QString to = QDir::fromNativeSeparators(request.to);
@@ -305,6 +430,9 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
         to = QDir(to).filePath(QFileInfo(from).fileName());
     if (!QFileInfo(from).isFile())
         return fail(QStringLiteral("Cannot copy %1: there is no such file.").arg(request.from));
+    if (sameFile(from, to))
+        return fail(QStringLiteral("Cannot copy %1: the source and the destination are the same file.")
+                        .arg(request.from));
     if (ask && QFileInfo::exists(to) &&
         !confirm(QStringLiteral("%1 already exists. Do you want to replace it?")
                      .arg(QDir::toNativeSeparators(to))))
@@ -340,7 +468,54 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
 
 bool QtServices::openInBrowser(const QString& address)
 {
-    return QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    // A new window per request where the default browser offers one.
+    if (url.scheme() == u"http" || url.scheme() == u"https") {
+        const std::optional<DesktopEntry> browser = defaultHandler(QStringLiteral("x-scheme-handler/http"));
+        if (browser && !browser->newWindowExec.isEmpty()) {
+            const QStringList words = expandExec(browser->newWindowExec, url.toString());
+            const QString program =
+                words.isEmpty() ? QString() : QStandardPaths::findExecutable(words.front());
+            if (!program.isEmpty() && startDetached(program, words.mid(1)))
+                return true;
+        }
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+OpenResult QtServices::openFtp(const QString& address)
+{
+    FtpLookups lookups;
+    const QString handler =
+        findDesktopFile(defaultHandlerId(QStringLiteral("x-scheme-handler/ftp")),
+                        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
+    if (QFile file(handler); !handler.isEmpty() && file.open(QIODevice::ReadOnly))
+        lookups.defaultHandler = file.readAll();
+    lookups.findExecutable = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+    lookups.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
+
+    QStringList tried;
+    for (const ProgramChoice& choice : ftpPrograms(address, lookups)) {
+        if (startDetached(choice.program, choice.arguments))
+            return {true, choice.via, {}};
+        tried << choice.via;
+    }
+    OpenResult r;
+    r.problem = tried.isEmpty() ? QStringLiteral("No program on this computer opens FTP addresses.")
+                                : QStringLiteral("No program could open the FTP address (tried: %1).")
+                                      .arg(tried.join(QStringLiteral(", ")));
+    return r;
+}
+
+bool QtServices::openFolder(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtServices::setClipboardText(const QString& text)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(text);
 }
 
 std::unique_ptr<HttpJob> QtServices::httpGet(const QString& url, std::chrono::milliseconds deadline)

@@ -20,6 +20,9 @@ public:
     std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
+    OpenResult openFtp(const QString& address) override;
+    bool openFolder(const QString& path) override;
+    void setClipboardText(const QString& text) override;
     std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) override;
     QString shortDate() const override;
 

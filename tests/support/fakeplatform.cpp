@@ -123,7 +123,19 @@ bool FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)
 bool FakeServices::openInBrowser(const QString& address)
 {
     browsed.append(address);
-    return true;
+    return browserResult;
+}
+
+OpenResult FakeServices::openFtp(const QString& address)
+{
+    ftpOpened.append(address);
+    return ftpResult;
+}
+
+bool FakeServices::openFolder(const QString& path)
+{
+    folders.append(path);
+    return folderResult;
 }
 
 std::unique_ptr<HttpJob> FakeServices::httpGet(const QString& url, std::chrono::milliseconds)

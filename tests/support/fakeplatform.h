@@ -64,6 +64,9 @@ public:
     QQueue<ProcessResult> processAnswers; // likewise for runProcess
     QQueue<FileResult> copyAnswers;       // likewise for copyFile
     QString today = QStringLiteral("12/12/2026");
+    OpenResult ftpResult{true, QStringLiteral("FTP client"), {}}; // what every FTP open returns
+    bool folderResult = true;
+    bool browserResult = true;
 
     QList<Start> starts;
     QList<Run> runs;
@@ -71,6 +74,9 @@ public:
     QList<ShellFileRequest> shellRequests;
     QList<QString> browsed;
     QList<QString> httpRequests;
+    QList<QString> ftpOpened;
+    QList<QString> folders;
+    QString clipboard;
 
     StartResult startProcess(const QString& commandLine, WindowStyle style) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
@@ -78,6 +84,9 @@ public:
     std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
+    OpenResult openFtp(const QString& address) override;
+    bool openFolder(const QString& path) override;
+    void setClipboardText(const QString& text) override { clipboard = text; }
     std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) override;
     QString shortDate() const override { return today; }
 };

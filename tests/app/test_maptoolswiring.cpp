@@ -1,0 +1,62 @@
+// The application connects the main window's action buttons to the map tools.
+
+#include <QPushButton>
+#include <QTest>
+
+#include "application.h"
+#include "config.h"
+#include "fakeplatform.h"
+#include "frmMain.h"
+#include "testfolder.h"
+
+using namespace brindle;
+
+class TestMapToolsWiring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buttonsReachTheirTools();
+};
+
+void TestMapToolsWiring::buttonsReachTheirTools()
+{
+    test::TestFolder folder;
+    test::FakeDialogs dialogs;
+    test::FakeServices services;
+    Application app(dialogs, services, [](int) { QFAIL("the program must not end"); });
+    app.start();
+    frmMain* w = app.mainWindow();
+
+    w->cmdOnlineButton()->click();
+    QCOMPARE(services.browsed, QStringList{config::kNewModsUrl});
+    w->websiteButton()->click(); // the first start stored a favourite site
+    QCOMPARE(services.browsed, (QStringList{config::kNewModsUrl, config::kDefaultSiteUrl}));
+
+    w->cmdFTPButton()->click(); // no FTP settings yet
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("Xbox FTP settings")));
+
+    dialogs.messageAnswers << Answer::No;
+    w->cmdRestoreButton()->click();
+    QCOMPARE(dialogs.messages.last().message.buttons, Buttons::YesNo);
+
+    dialogs.dialogAnswers << std::nullopt;
+    w->cmdBackupButton()->click();
+    QVERIFY(dialogs.messages.last().message.text.startsWith(QStringLiteral("Please locate the Halo 2 map")));
+    QVERIFY(services.shellRequests.isEmpty());
+
+    w->cmdApplyPPFButton()->click(); // no tools in Resources
+    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("appf3.exe")));
+    w->cmdCreatePPFButton()->click();
+    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("mppf3.exe")));
+    w->cmdOMFButton()->click();
+    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("mod folder")));
+
+    services.httpAnswers << HttpResult{true, false, 200, QStringLiteral("3"), {}};
+    w->cmdUpdateButton()->click();
+    QTRY_COMPARE(dialogs.messages.last().message.title, services.today);
+    QCOMPARE(services.httpRequests, QStringList{"http://update.brindle.example.com:81/BRDL/chkversion.txt"});
+}
+
+QTEST_MAIN(TestMapToolsWiring)
+#include "test_maptoolswiring.moc"

@@ -1,0 +1,274 @@
+// The shell's copy and delete on real files: a replace asks first, a replaced or deleted file goes
+// to the trash, and a copy that fails or is cancelled leaves the destination as it was.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "fakeplatform.h"
+#include "privatetrash.h"
+#include "programfolder.h"
+#include "qtservices.h"
+
+using namespace brindle;
+using brindle::test::FakeDialogs;
+using brindle::test::PrivateTrash;
+using brindle::test::ProgramFolder;
+using Flag = ShellFileRequest::Flag;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+ShellFileRequest copyRequest(const QString& from, const QString& to, ShellFileRequest::Flags flags)
+{
+    return {ShellFileRequest::Operation::Copy, from, to, flags};
+}
+
+// Everything in the folder, hidden files included: a leftover temporary file shows here.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Files may grow to `bytes` at most while the object lives; beyond, writes fail (EFBIG).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+} // namespace
+
+class TestShellCopy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replaceAsks_data();
+    void replaceAsks();
+    void newFileIsNotAsked();
+    void replacedFileGoesToTrash();
+    void deletedFileGoesToTrash();
+    void failureLeavesDestination_data();
+    void failureLeavesDestination();
+    void cancelLeavesDestination();
+    void cancelledJobLeavesDestination();
+};
+
+void TestShellCopy::replaceAsks_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addRow("yes replaces") << Answer::Yes << true;
+    QTest::addRow("no keeps the old file") << Answer::No << false;
+}
+
+void TestShellCopy::replaceAsks()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, replaced);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    const QByteArray fresh = randomBytes(300 * 1024);
+    folder.write("maps/new map.map", fresh, false);
+    folder.write("backup/Map Backup.bak", "the previous backup", false);
+
+    FakeDialogs dialogs;
+    dialogs.messageAnswers << answer;
+    QtServices services(dialogs);
+    const bool done = services.shellFileOperation(
+        nullptr,
+        copyRequest(folder.file("maps/new map.map"), folder.file("backup/Map Backup.bak"), Flag::AllowUndo));
+
+    QCOMPARE(done, replaced);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages[0].message.buttons == Buttons::YesNo);
+    QVERIFY(dialogs.messages[0].message.text.contains(folder.file("backup/Map Backup.bak")));
+    QCOMPARE(readAll(folder.file("backup/Map Backup.bak")),
+             replaced ? fresh : QByteArray("the previous backup"));
+    QCOMPARE(filesIn(folder.file("backup")), QStringList{"Map Backup.bak"});
+    QCOMPARE(trash.names(), replaced ? QStringList{"Map Backup.bak"} : QStringList{});
+}
+
+void TestShellCopy::newFileIsNotAsked()
+{
+    ProgramFolder folder;
+    folder.write("maps/a.map", "map bytes", false);
+    FakeDialogs dialogs;
+    QtServices services(dialogs);
+    QVERIFY(services.shellFileOperation(
+        nullptr, copyRequest(folder.file("maps/a.map"), folder.file("maps/b.map"), {})));
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(readAll(folder.file("maps/b.map")), QByteArray("map bytes"));
+}
+
+void TestShellCopy::replacedFileGoesToTrash()
+{
+    PrivateTrash trash;
+    ProgramFolder folder;
+    folder.write("maps/ascension.map", "modded map", false);
+    folder.write("Resources/MapBackup.bak", "older backup", false);
+
+    FakeDialogs dialogs;
+    QtServices services(dialogs);
+    QVERIFY(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/ascension.map"),
+                                                             folder.file("Resources/MapBackup.bak"),
+                                                             Flag::AllowUndo | Flag::NoConfirmation)));
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), QByteArray("modded map"));
+    QCOMPARE(readAll(trash.file("MapBackup.bak")), QByteArray("older backup"));
+    // The trash's record says where it came from, so the desktop can put it back.
+    QVERIFY(readAll(trash.info("MapBackup.bak")).contains("MapBackup.bak"));
+}
+
+void TestShellCopy::deletedFileGoesToTrash()
+{
+    PrivateTrash trash;
+    ProgramFolder folder;
+    folder.write("Settings.bak", "[Options]\r\n", false);
+
+    FakeDialogs dialogs;
+    dialogs.messageAnswers << Answer::Yes;
+    QtServices services(dialogs);
+    QVERIFY(services.shellFileOperation(
+        nullptr, {ShellFileRequest::Operation::Delete, folder.file("Settings.bak"), {}, Flag::AllowUndo}));
+    QCOMPARE(dialogs.messages.size(), 1); // asked before deleting
+    QVERIFY(!QFile::exists(folder.file("Settings.bak")));
+    QCOMPARE(readAll(trash.file("Settings.bak")), QByteArray("[Options]\r\n"));
+}
+
+void TestShellCopy::failureLeavesDestination_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("write fails halfway") << "limit";
+    QTest::addRow("missing source") << "missing";
+    QTest::addRow("onto itself") << "self";
+    QTest::addRow("destination folder is read-only") << "readonly";
+}
+
+void TestShellCopy::failureLeavesDestination()
+{
+    QFETCH(QString, how);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    const QByteArray old = randomBytes(10 * 1024);
+    folder.write("maps/map.map", randomBytes(1024 * 1024), false);
+    folder.write("Resources/MapBackup.bak", old, false);
+    QString from = folder.file("maps/map.map");
+    if (how == u"missing")
+        from = folder.file("maps/gone.map");
+    else if (how == u"self")
+        from = folder.file("Resources/MapBackup.bak");
+    else if (how == u"readonly")
+        QVERIFY(QFile::setPermissions(folder.file("Resources"), QFile::ReadOwner | QFile::ExeOwner));
+    if (how == u"readonly" && ::geteuid() == 0)
+        QSKIP("root may write into read-only folders");
+
+    FakeDialogs dialogs;
+    QtServices services(dialogs);
+    bool done = true;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (how == u"limit")
+            limit.emplace(256 * 1024);
+        done = services.shellFileOperation(nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
+                                                                Flag::AllowUndo | Flag::NoConfirmation));
+    }
+    QFile::setPermissions(folder.file("Resources"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(!done);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.messages[0].message.icon == Icon::Critical);
+    QVERIFY(!dialogs.messages[0].message.text.isEmpty());
+    QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), old);
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"MapBackup.bak"});
+    QVERIFY(trash.names().isEmpty());
+}
+
+void TestShellCopy::cancelLeavesDestination()
+{
+    PrivateTrash trash;
+    ProgramFolder folder;
+    // Large enough that the copy is still going when Cancel comes; sparse, so it costs no disk.
+    folder.write("maps/huge.map", {}, false);
+    QVERIFY(QFile::resize(folder.file("maps/huge.map"), qint64(1) << 30));
+    folder.write("Resources/MapBackup.bak", "the backup before", false);
+
+    FakeDialogs dialogs;
+    QtServices services(dialogs);
+    bool sawProgress = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
+                sawProgress = true;
+                // Its Cancel button, as the user would press it once the window shows.
+                const QList<QPushButton*> buttons = progress->findChildren<QPushButton*>();
+                QCOMPARE(buttons.size(), 1);
+                buttons.front()->click();
+            }
+    });
+    const bool done = services.shellFileOperation(
+        nullptr, copyRequest(folder.file("maps/huge.map"), folder.file("Resources/MapBackup.bak"),
+                             Flag::AllowUndo | Flag::NoConfirmation));
+    QVERIFY(sawProgress);
+    QVERIFY(!done);
+    QVERIFY(dialogs.messages.isEmpty()); // the user cancelled: nothing to report
+    QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), QByteArray("the backup before"));
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"MapBackup.bak"});
+    QVERIFY(trash.names().isEmpty());
+}
+
+void TestShellCopy::cancelledJobLeavesDestination()
+{
+    ProgramFolder folder;
+    folder.write("maps/huge.map", {}, false);
+    QVERIFY(QFile::resize(folder.file("maps/huge.map"), qint64(1) << 30));
+    folder.write("Resources/Recently_PPFed_Map.map", "before", false);
+
+    FakeDialogs dialogs;
+    QtServices services(dialogs);
+    std::unique_ptr<FileJob> job =
+        services.copyFile(folder.file("maps/huge.map"), folder.file("Resources/Recently_PPFed_Map.map"));
+    std::optional<FileResult> result;
+    connect(job.get(), &FileJob::finished, this, [&](const FileResult& r) { result = r; });
+    job->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    QVERIFY(result->cancelled);
+    QVERIFY(!result->ok);
+    QCOMPARE(readAll(folder.file("Resources/Recently_PPFed_Map.map")), QByteArray("before"));
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"Recently_PPFed_Map.map"});
+}
+
+QTEST_MAIN(TestShellCopy)
+#include "test_shellcopy.moc"
