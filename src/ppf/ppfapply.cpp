@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "fileio.h"
@@ -71,7 +72,7 @@ private:
     std::uint64_t reported_ = 0;
 };
 
-// Reads the map through a small aligned window: records are short and mostly in order.
+// Reads the map through a small window: records are short and mostly in order.
 class MapWindow
 {
 public:
@@ -86,7 +87,7 @@ public:
         if (n == 0)
             return true;
         if (offset < start_ || offset + n > start_ + length_) {
-            start_ = offset & ~std::uint64_t{4095};
+            start_ = offset; // scattered records: read little; runs of records: a few at a time
             auto got = map_.readAt(start_, buffer_, sizeof buffer_, error);
             if (!got)
                 return std::nullopt;
@@ -101,7 +102,7 @@ private:
     const bigfile::InputFile& map_;
     std::uint64_t start_ = 0;
     std::size_t length_ = 0;
-    unsigned char buffer_[8192];
+    unsigned char buffer_[2048];
 };
 
 // Gathers records that follow each other into one write.
@@ -221,6 +222,8 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
         return finish(r, Status::Failed, error);
     std::uint64_t end = mapSize; // grows as records append to the map
     bool holdsAll = true;
+    bool inOrder = true; // each record after the one before, none overlapping
+    std::uint64_t lastEnd = 0;
     {
         RecordReader reader(patch, layout);
         MapWindow window(map);
@@ -239,6 +242,8 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
                                   " writes at byte " + std::to_string(rec.offset) + " (" + hex(rec.offset) +
                                   "), past the end of the map (" + std::to_string(end) + " bytes).");
             end = std::max(end, rec.offset + rec.length);
+            inOrder = inOrder && rec.offset >= lastEnd;
+            lastEnd = rec.offset + rec.length;
             const unsigned char* wanted = undoing ? rec.old : rec.data;
             if (holdsAll) {
                 auto holds = window.holds(rec.offset, wanted, rec.length, error);
@@ -270,42 +275,82 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
     bigfile::WorkFile work;
     if (!work.create(mapPath, error))
         return finish(r, Status::Failed, error);
-    if (!work.cloneFrom(map)) {
+    const bool cloned = work.cloneFrom(map);
+    if (!cloned) {
         auto space = bigfile::freeSpace(work.tempPath(), error);
         if (space && *space < end)
             return finish(r, Status::Failed,
                           "Not enough free space beside " + mapPathGiven +
                               " for the patched copy: " + std::to_string(end / (1024 * 1024) + 1) +
                               " MB needed, " + std::to_string(*space / (1024 * 1024)) + " MB free.");
-        auto copied = work.copyFrom(map, [&](std::uint64_t n) { return meter.at(area + n); });
-        if (copied.outcome == bigfile::Outcome::Cancelled)
-            return finish(r, Status::Cancelled, cancelled);
-        if (!copied.ok())
-            return finish(r, Status::Failed, copied.error);
-        if (work.size() != mapSize)
-            return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
     }
-    if (!meter.at(area + mapSize))
-        return finish(r, Status::Cancelled, cancelled);
     {
         RecordReader reader(patch, layout);
         Writer writer(work);
         Record rec;
         std::uint64_t end2 = mapSize;
-        for (;;) {
+        std::string problem;
+        auto advance = [&] {
             auto next = reader.next(rec, error);
             if (next == RecordReader::Next::End)
-                break;
-            if (next != RecordReader::Next::Record || rec.offset > end2)
-                return finish(
-                    r, Status::Failed,
-                    next == RecordReader::Next::IoError ? error : "The patch changed while it was applied.");
+                return false;
+            if (next != RecordReader::Next::Record || rec.offset > end2) {
+                problem =
+                    next == RecordReader::Next::IoError ? error : "The patch changed while it was applied.";
+                return false;
+            }
             end2 = std::max(end2, rec.offset + rec.length);
+            return true;
+        };
+        bool have = advance();
+        if (!cloned && inOrder) {
+            // Records in order: one pass copies the map with the records laid over it, so
+            // the apply costs about one copy.
+            std::unique_ptr<unsigned char[]> buffer(new unsigned char[bigfile::kChunkSize]);
+            map.adviseSequential();
+            for (std::uint64_t pos = 0; pos < mapSize && problem.empty();) {
+                const std::size_t want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(bigfile::kChunkSize, mapSize - pos));
+                auto got = map.readAt(pos, buffer.get(), want, error);
+                if (!got)
+                    return finish(r, Status::Failed, error);
+                if (*got != want)
+                    return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
+                const std::uint64_t stop = pos + want;
+                while (have && rec.offset < stop) {
+                    const std::uint64_t lo = std::max(rec.offset, pos);
+                    const std::uint64_t hi = std::min(rec.offset + rec.length, stop);
+                    if (lo < hi)
+                        std::memcpy(buffer.get() + (lo - pos),
+                                    (undoing ? rec.old : rec.data) + (lo - rec.offset), hi - lo);
+                    if (rec.offset + rec.length > stop)
+                        break; // goes on in the next step
+                    have = advance();
+                }
+                if (!work.writeAt(pos, buffer.get(), want, error))
+                    return finish(r, Status::Failed, error);
+                pos = stop;
+                if (!meter.at(area + pos + reader.consumed()))
+                    return finish(r, Status::Cancelled, cancelled);
+            }
+        } else if (!cloned) {
+            auto copied = work.copyFrom(map, [&](std::uint64_t n) { return meter.at(area + n); });
+            if (copied.outcome == bigfile::Outcome::Cancelled)
+                return finish(r, Status::Cancelled, cancelled);
+            if (!copied.ok())
+                return finish(r, Status::Failed, copied.error);
+            if (work.size() != mapSize)
+                return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
+        }
+        // What is left: every record after a clone or a plain copy, else those past the map's end.
+        for (; have; have = advance()) {
             if (!writer.write(rec.offset, undoing ? rec.old : rec.data, rec.length, error))
                 return finish(r, Status::Failed, error);
             if (!meter.maybeAt(area + mapSize + reader.consumed()))
                 return finish(r, Status::Cancelled, cancelled);
         }
+        if (!problem.empty())
+            return finish(r, Status::Failed, problem);
         if (!writer.flush(error))
             return finish(r, Status::Failed, error);
     }

@@ -587,23 +587,35 @@ void TestPpf::damagedPatchesRefused()
 
 void TestPpf::cancelLeavesMapWhole_data()
 {
-    QTest::addColumn<double>("at"); // share of the total after which the cancel comes
-    QTest::newRow("at the start") << 0.0;
-    QTest::newRow("while checking the records") << 0.1;
-    QTest::newRow("while copying the map") << 0.5;
-    QTest::newRow("while writing the records") << 0.9;
+    QTest::addColumn<double>("at");       // share of the total after which the cancel comes
+    QTest::addColumn<bool>("outOfOrder"); // records not in order: copy first, then write them
+    QTest::newRow("at the start") << 0.0 << false;
+    QTest::newRow("while checking the records") << 0.1 << false;
+    QTest::newRow("while copying, before the changed part") << 0.3 << false;
+    QTest::newRow("while copying, after the changed part") << 0.8 << false;
+    QTest::newRow("records out of order, while copying") << 0.5 << true;
+    QTest::newRow("records out of order, while writing them") << 0.9 << true;
 }
 
 void TestPpf::cancelLeavesMapWhole()
 {
     QFETCH(double, at);
+    QFETCH(bool, outOfOrder);
     TestFolder folder;
     const QByteArray map = noise(4 * kMiB, 10);
     folder.writeFile("map.bin", map);
-    folder.writeFile("modded.bin", flip(flip(map, kMiB, kMiB), 3 * kMiB, 100));
-    COMPARE_STATUS(
-        ppf::make(pathIn(folder, "map.bin"), pathIn(folder, "modded.bin"), pathIn(folder, "p.ppf")),
-        Status::Done);
+    const QByteArray modded = flip(flip(map, kMiB, kMiB), 3 * kMiB, 100);
+    folder.writeFile("modded.bin", modded);
+    if (outOfOrder) {
+        QList<PatchRecord> records;
+        for (qsizetype pos = 2 * kMiB - 250; pos >= kMiB; pos -= 250)
+            records.append({quint64(pos), modded.mid(pos, 250), map.mid(pos, 250)});
+        folder.writeFile("p.ppf", ppf3(records, true));
+    } else {
+        COMPARE_STATUS(
+            ppf::make(pathIn(folder, "map.bin"), pathIn(folder, "modded.bin"), pathIn(folder, "p.ppf")),
+            Status::Done);
+    }
     QDir(folder.path()).mkdir("Resources");
     const auto inode = inodeOf(folder.file("map.bin"));
 
