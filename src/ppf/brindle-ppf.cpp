@@ -1,0 +1,232 @@
+// brindle-ppf: the PPF library from the command line, for scripts. Unlike the PPF 3.0 tools it
+// says through its exit status what happened.
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ppf.h"
+
+namespace {
+
+enum Exit
+{
+    kDone = 0,
+    kRefused = 1,
+    kUsage = 2,
+    kNothingToDo = 3,
+    kFailed = 4,
+    kCancelled = 5
+};
+
+const char* const kHelp = R"(Usage: brindle-ppf COMMAND [OPTIONS] FILES
+
+Commands:
+  apply [-s COPY] MAP PATCH     apply a PPF 1.0, 2.0 or 3.0 patch to MAP
+  undo  [-s COPY] MAP PATCH     put back the bytes that a PPF 3.0 patch with undo data
+                                replaced in MAP
+  make  [-d TEXT] [-f DIZ] [--no-undo] [--no-validation] [--image 0|1] UNMODDED MODDED PATCH
+                                write a PPF 3.0 patch that turns UNMODDED into MODDED
+                                (with undo data and validation block unless told otherwise)
+  info  PATCH                   show a patch's version, description, FILE_ID.DIZ text and
+                                number of records
+
+Options:
+  -s, --safety-copy COPY   keep MAP as it was before in COPY (replaced without asking)
+  -d, --description TEXT   the patch's description, at most 50 bytes
+  -f, --file-id-diz FILE   store the text of FILE (at most 3072 bytes) as FILE_ID.DIZ
+      --no-undo            make a patch without undo data
+      --no-validation      make a patch without validation block
+      --image 0|1          take the validation block at 0x9320 (0, BIN, default) or 0x80A0 (1, GI)
+  -p, --progress           show progress on standard error
+  -h, --help               show this text
+
+Every check is made before anything is written, and MAP is never changed in place: the result
+is written beside it and takes its place only when complete. Ctrl+C cancels and leaves MAP as
+it was.
+
+Exit status:
+  0  done
+  1  refused: the patch is damaged or does not fit MAP, or the files cannot make a patch;
+     nothing was written
+  2  wrong command line
+  3  nothing to do: MAP already holds the patch's bytes (undo: already holds the old ones),
+     or, for make, the two files are the same
+  4  failed: a file could not be read or written; nothing was changed
+  5  cancelled; nothing was changed
+)";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onSignal(int)
+{
+    interrupted = 1;
+}
+
+int usage(const std::string& problem)
+{
+    std::cerr << "brindle-ppf: " << problem << "\nTry 'brindle-ppf --help'.\n";
+    return kUsage;
+}
+
+int exitFor(brindle::ppf::Status status)
+{
+    using brindle::ppf::Status;
+    switch (status) {
+    case Status::Done:
+        return kDone;
+    case Status::NothingToDo:
+        return kNothingToDo;
+    case Status::Refused:
+        return kRefused;
+    case Status::Cancelled:
+        return kCancelled;
+    case Status::Failed:
+        break;
+    }
+    return kFailed;
+}
+
+brindle::ppf::Progress makeProgress(bool show)
+{
+    return [show, last = -1](std::uint64_t done, std::uint64_t total) mutable {
+        if (show && total > 0) {
+            int percent = static_cast<int>(done * 100 / total);
+            if (percent != last) {
+                std::fprintf(stderr, "\r%3d%%", percent);
+                if (percent == 100)
+                    std::fputc('\n', stderr);
+                last = percent;
+            }
+        }
+        return interrupted == 0;
+    };
+}
+
+int report(const brindle::ppf::Report& r)
+{
+    (r.ok() || r.status == brindle::ppf::Status::NothingToDo ? std::cout : std::cerr) << r.message << "\n";
+    return exitFor(r.status);
+}
+
+std::string hex(std::uint64_t v)
+{
+    std::ostringstream s;
+    s << "0x" << std::hex << std::uppercase << v;
+    return s.str();
+}
+
+int showInfo(const std::string& patch)
+{
+    auto r = brindle::ppf::info(patch);
+    if (!r.ok())
+        return report(r);
+    const auto& p = r.patch;
+    std::cout << "Version:      PPF " << static_cast<int>(p.version) << ".0\n"
+              << "Description:  " << p.description << "\n";
+    if (p.inputSize)
+        std::cout << "For size:     " << *p.inputSize << " bytes\n";
+    std::cout << "Validation:   ";
+    if (p.hasValidation)
+        std::cout << "yes, 1024 bytes at " << hex(p.imageType == 1 ? 0x80A0 : 0x9320) << "\n";
+    else
+        std::cout << "no\n";
+    std::cout << "Undo data:    " << (p.hasUndo ? "yes" : "no") << "\n"
+              << "Records:      " << p.records << "\n";
+    if (p.fileIdDiz)
+        std::cout << "FILE_ID.DIZ:\n"
+                  << *p.fileIdDiz << (p.fileIdDiz->empty() || p.fileIdDiz->back() != '\n' ? "\n" : "");
+    return kDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return usage("no command given");
+    for (const auto& a : args)
+        if (a == "-h" || a == "--help") {
+            std::cout << kHelp;
+            return kDone;
+        }
+    const std::string command = args[0];
+    std::vector<std::string> files;
+    brindle::ppf::ApplyOptions applyOptions;
+    brindle::ppf::MakeOptions makeOptions;
+    bool progress = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        if (a == "--") {
+            files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+        } else if ((a == "-s" || a == "--safety-copy") && (command == "apply" || command == "undo")) {
+            if (!value(applyOptions.safetyCopy))
+                return usage(a + " needs a file name");
+        } else if ((a == "-d" || a == "--description") && command == "make") {
+            if (!value(makeOptions.description))
+                return usage(a + " needs a text");
+        } else if ((a == "-f" || a == "--file-id-diz") && command == "make") {
+            std::string name;
+            if (!value(name))
+                return usage(a + " needs a file name");
+            std::ifstream in(name, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            if (!in) {
+                std::cerr << "brindle-ppf: cannot read " << name << "\n";
+                return kFailed;
+            }
+            makeOptions.fileIdDiz = text.str();
+        } else if (a == "--no-undo" && command == "make") {
+            makeOptions.undoData = false;
+        } else if (a == "--no-validation" && command == "make") {
+            makeOptions.validation = false;
+        } else if (a == "--image" && command == "make") {
+            std::string type;
+            if (!value(type) || (type != "0" && type != "1"))
+                return usage("--image needs 0 or 1");
+            makeOptions.imageType = type == "1" ? 1 : 0;
+        } else if (a == "-p" || a == "--progress") {
+            progress = true;
+        } else {
+            return usage("unknown option " + a + (command.empty() ? "" : " for " + command));
+        }
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    if (command == "apply" || command == "undo") {
+        if (files.size() != 2)
+            return usage(command + " needs a map and a patch");
+        applyOptions.progress = makeProgress(progress);
+        return report(command == "apply" ? brindle::ppf::apply(files[0], files[1], applyOptions)
+                                         : brindle::ppf::undo(files[0], files[1], applyOptions));
+    }
+    if (command == "make") {
+        if (files.size() != 3)
+            return usage("make needs the unmodded file, the modded file and the patch to write");
+        makeOptions.progress = makeProgress(progress);
+        return report(brindle::ppf::make(files[0], files[1], files[2], makeOptions));
+    }
+    if (command == "info") {
+        if (files.size() != 1)
+            return usage("info needs one patch");
+        return showInfo(files[0]);
+    }
+    return usage("unknown command " + command);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// PPF patches without Qt: apply PPF 1.0, 2.0 and 3.0, undo PPF 3.0 patches that carry undo
+// data, make PPF 3.0 patches (with undo data and the validation block), read a patch's
+// description and FILE_ID.DIZ text.
+//
+// Every check is made before anything is written. A map is never patched in place: the result
+// is built beside it, flushed and renamed over it, so a failure or a cancel leaves the map as
+// it was. Memory stays bounded whatever the sizes: the files are streamed.
+//
+// The functions block; run them on a worker thread and cancel through the progress callback.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bigfile.h"
+
+namespace brindle::ppf {
+
+// Bytes done and the total; returning false cancels (see bigfile.h).
+using Progress = bigfile::Progress;
+
+enum class Version
+{
+    Ppf1 = 1,
+    Ppf2 = 2,
+    Ppf3 = 3
+};
+
+enum class Status
+{
+    Done,        // patched, undone or made
+    NothingToDo, // the map already holds the bytes, or the two files are the same: nothing written
+    Refused,     // the patch is damaged or does not fit the map: nothing written
+    Cancelled,   // stopped on request: nothing changed
+    Failed       // a file could not be read or written: nothing changed
+};
+
+// The most FILE_ID.DIZ text a patch holds.
+inline constexpr std::size_t kMaxFileIdDiz = 3072;
+// The most description a patch holds.
+inline constexpr std::size_t kMaxDescription = 50;
+
+struct PatchInfo
+{
+    Version version = Version::Ppf3;
+    std::string description;                // blanks and NULs at its end removed
+    bool hasValidation = false;             // carries the 1024-byte validation block
+    int imageType = 0;                      // where that block is taken from: 0 at 0x9320, 1 at 0x80A0
+    bool hasUndo = false;                   // PPF 3.0 with the old bytes of every record
+    std::optional<std::uint64_t> inputSize; // PPF 2.0: the size of the file it fits
+    std::optional<std::string> fileIdDiz;   // the FILE_ID.DIZ text, when there is one
+    std::uint64_t records = 0;              // counted by info()
+};
+
+struct Report
+{
+    Status status = Status::Done;
+    std::string message;       // one plain sentence: what was done, or why nothing was
+    PatchInfo patch;           // what the patch says, once its header could be read
+    std::uint64_t records = 0; // records applied, undone or written
+    bool ok() const { return status == Status::Done; }
+};
+
+struct ApplyOptions
+{
+    // Where the map as it was is kept; empty for nowhere. On the map's file system it costs
+    // nothing (the old file itself becomes the copy), elsewhere one more copy of the map.
+    std::string safetyCopy;
+    Progress progress;
+};
+
+struct MakeOptions
+{
+    std::string description;              // at most kMaxDescription bytes
+    std::optional<std::string> fileIdDiz; // at most kMaxFileIdDiz bytes
+    bool undoData = true;
+    bool validation = true;
+    int imageType = 0; // 0 or 1
+    Progress progress;
+};
+
+// Reads the patch's header and FILE_ID.DIZ and counts its records. Done, or Refused with the
+// reason when the patch is damaged.
+Report info(const std::string& patchPath);
+
+// Applies the patch to the map.
+Report apply(const std::string& mapPath, const std::string& patchPath, const ApplyOptions& options = {});
+
+// Puts back the old bytes a PPF 3.0 patch with undo data carries.
+Report undo(const std::string& mapPath, const std::string& patchPath, const ApplyOptions& options = {});
+
+// Writes a PPF 3.0 patch that turns the unmodded file into the modded one. The patch file is
+// replaced only when complete. A modded file longer than the unmodded one gives records past
+// the old end; a shorter one is refused: PPF 3.0 cannot shorten a file.
+Report make(const std::string& unmoddedPath, const std::string& moddedPath, const std::string& patchPath,
+            const MakeOptions& options = {});
+
+} // namespace brindle::ppf

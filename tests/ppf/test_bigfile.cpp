@@ -1,0 +1,199 @@
+// The large-file services: the durable copy (also used for map backups) and the work file that
+// replaces its destination only when committed.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "bigfile.h"
+#include "ppfbuilder.h"
+#include "testfolder.h"
+
+using namespace brindle;
+using namespace brindle::test;
+
+namespace {
+
+constexpr qsizetype kChunk = static_cast<qsizetype>(bigfile::kChunkSize);
+
+std::string pathIn(const TestFolder& folder, const QString& name)
+{
+    return folder.file(name).toStdString();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+class TestBigFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void durableCopy_data();
+    void durableCopy();
+    void durableCopyCancel_data();
+    void durableCopyCancel();
+    void durableCopyFailure_data();
+    void durableCopyFailure();
+    void workFileKeepsOldFile();
+    void workFileNotCommittedLeavesNothing();
+};
+
+void TestBigFile::durableCopy_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("replace"); // an older destination exists
+    QTest::newRow("empty") << qsizetype(0) << false;
+    QTest::newRow("one byte over an older copy") << qsizetype(1) << true;
+    QTest::newRow("one step less one byte") << kChunk - 1 << false;
+    QTest::newRow("one step") << kChunk << true;
+    QTest::newRow("three steps and a bit, over an older copy") << 3 * kChunk + 5 << true;
+}
+
+void TestBigFile::durableCopy()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, replace);
+    TestFolder folder;
+    const QByteArray data = noise(size, 1);
+    folder.writeFile("map.bin", data);
+    QVERIFY(::chmod(folder.file("map.bin").toLocal8Bit().constData(), 0640) == 0);
+    QDir(folder.path()).mkdir("Resources");
+    if (replace)
+        folder.writeFile("Resources/MapBackup.bak", noise(5 * kChunk, 2));
+
+    QList<QPair<quint64, quint64>> calls;
+    auto r = bigfile::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "Resources/MapBackup.bak"),
+                                  [&](std::uint64_t done, std::uint64_t total) {
+                                      calls.append({done, total});
+                                      return true;
+                                  });
+    QVERIFY2(r.ok(), r.error.c_str());
+    QCOMPARE(folder.readFile("Resources/MapBackup.bak"), data);
+    QCOMPARE(modeOf(folder.file("Resources/MapBackup.bak")), 0640u);
+    QCOMPARE(entries(folder.file("Resources")), QStringList({"MapBackup.bak"}));
+    QVERIFY(!calls.isEmpty());
+    for (qsizetype i = 1; i < calls.size(); ++i)
+        QVERIFY(calls[i].first >= calls[i - 1].first);
+    QCOMPARE(calls.last(), qMakePair(quint64(size), quint64(size)));
+}
+
+void TestBigFile::durableCopyCancel_data()
+{
+    QTest::addColumn<quint64>("cancelAfter"); // bytes
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("before the first byte, new copy") << quint64(0) << false;
+    QTest::newRow("before the first byte, older copy") << quint64(0) << true;
+    QTest::newRow("after two steps, new copy") << quint64(2 * kChunk) << false;
+    QTest::newRow("after two steps, older copy") << quint64(2 * kChunk) << true;
+}
+
+void TestBigFile::durableCopyCancel()
+{
+    QFETCH(quint64, cancelAfter);
+    QFETCH(bool, replace);
+    TestFolder folder;
+    folder.writeFile("map.bin", noise(5 * kChunk, 3));
+    const QByteArray older = "an older backup";
+    if (replace)
+        folder.writeFile("backup.bak", older);
+    const auto inode = inodeOf(folder.file("backup.bak"));
+    auto r = bigfile::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "backup.bak"),
+                                  [&](std::uint64_t done, std::uint64_t) { return done < cancelAfter; });
+    QCOMPARE(r.outcome, bigfile::Outcome::Cancelled);
+    QCOMPARE(inodeOf(folder.file("backup.bak")), inode);
+    QCOMPARE(folder.readFile("backup.bak"), replace ? older : QByteArray());
+    QCOMPARE(entries(folder.path()),
+             replace ? QStringList({"backup.bak", "map.bin"}) : QStringList({"map.bin"}));
+}
+
+void TestBigFile::durableCopyFailure_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("source missing") << "missing.bin"
+                                    << "backup.bak";
+    QTest::newRow("source is a folder") << "folder"
+                                        << "backup.bak";
+    QTest::newRow("destination's folder missing") << "map.bin"
+                                                  << "nowhere/backup.bak";
+    QTest::newRow("destination is a folder") << "map.bin"
+                                             << "folder";
+}
+
+void TestBigFile::durableCopyFailure()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    TestFolder folder;
+    folder.writeFile("map.bin", noise(kChunk + 1, 4));
+    folder.writeFile("backup.bak", "older");
+    QDir(folder.path()).mkdir("folder");
+    auto r = bigfile::durableCopy(pathIn(folder, source), pathIn(folder, destination));
+    QCOMPARE(r.outcome, bigfile::Outcome::Failed);
+    QVERIFY(!r.error.empty());
+    QCOMPARE(folder.readFile("backup.bak"), QByteArray("older"));
+    QVERIFY(QFileInfo(folder.file("folder")).isDir());
+    QCOMPARE(entries(folder.path()), QStringList({"backup.bak", "folder", "map.bin"}));
+    QCOMPARE(entries(folder.file("folder")), QStringList());
+}
+
+void TestBigFile::workFileKeepsOldFile()
+{
+    TestFolder folder;
+    folder.writeFile("map.bin", "old map");
+    folder.writeFile("safety.map", "older safety copy");
+    const auto inode = inodeOf(folder.file("map.bin"));
+    bigfile::InputFile in;
+    std::string error;
+    QVERIFY(in.open(pathIn(folder, "map.bin"), error));
+    bigfile::WorkFile work;
+    QVERIFY(work.create(pathIn(folder, "map.bin"), error));
+    QVERIFY(work.copyFrom(in).ok());
+    QVERIFY(work.writeAt(0, "new", 3, error));
+    QVERIFY(work.append("!", 1, error));
+    QCOMPARE(work.size(), quint64(8));
+    QCOMPARE(folder.readFile("map.bin"), QByteArray("old map")); // untouched until the commit
+    QVERIFY2(work.commit(error, pathIn(folder, "safety.map")), error.c_str());
+    QCOMPARE(folder.readFile("map.bin"), QByteArray("new map!"));
+    QCOMPARE(folder.readFile("safety.map"), QByteArray("old map"));
+    QCOMPARE(inodeOf(folder.file("safety.map")), inode);
+    QCOMPARE(entries(folder.path()), QStringList({"map.bin", "safety.map"}));
+}
+
+void TestBigFile::workFileNotCommittedLeavesNothing()
+{
+    TestFolder folder;
+    folder.writeFile("map.bin", "old map");
+    std::string error;
+    {
+        bigfile::WorkFile work;
+        QVERIFY(work.create(pathIn(folder, "map.bin"), error));
+        QVERIFY(work.append("half", 4, error));
+        QCOMPARE(entries(folder.path()).size(), 2);
+    }
+    QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));
+    QCOMPARE(folder.readFile("map.bin"), QByteArray("old map"));
+    bigfile::WorkFile work;
+    QVERIFY(work.create(pathIn(folder, "map.bin"), error));
+    work.discard();
+    QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));
+}
+
+QTEST_GUILESS_MAIN(TestBigFile)
+#include "test_bigfile.moc"
