@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,26 +138,27 @@ DecodedText decodeSettingsText(const QByteArray& bytes)
     splitLines(body, lines, layout.breaks);
     std::string utf8;
     utf8.reserve(body.size() + body.size() / 8);
-    bool utf8Beyond = false; // a line of UTF-8 beyond ASCII
-    layout.codePageLines.reserve(lines.size());
+    bool anyUtf8 = false, anyCodePage = false;
+    layout.lines.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        bool codePage = false;
+        TextLayout::Line kind = TextLayout::Line::Ascii;
         if (i > 0)
             utf8 += '\n';
-        if (layout.encoding != TextLayout::Encoding::Bytes || settings::isAscii(line)) {
+        if (settings::isAscii(line)) {
             utf8.append(line);
-        } else if (settings::isValidUtf8(line)) {
-            utf8Beyond = true;
+        } else if (layout.encoding != TextLayout::Encoding::Bytes || settings::isValidUtf8(line)) {
+            kind = TextLayout::Line::Utf8;
+            anyUtf8 = true;
             utf8.append(line);
         } else {
-            codePage = true;
+            kind = TextLayout::Line::CodePage;
+            anyCodePage = true;
             utf8.append(settings::toUtf8(line));
         }
-        layout.codePageLines.push_back(codePage);
+        layout.lines.push_back(kind);
     }
-    layout.codePageFile = !utf8Beyond && std::find(layout.codePageLines.begin(), layout.codePageLines.end(),
-                                                   true) != layout.codePageLines.end();
+    layout.codePageFile = anyCodePage && !anyUtf8;
     result.text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     return result;
 }
@@ -181,8 +181,10 @@ QByteArray encodeSettingsText(const QString& text, const TextLayout& layout)
                text[end] != QChar::ParagraphSeparator)
             ++end;
         const QStringView content = QStringView(text).mid(begin, end - begin);
+        const TextLayout::Line kind =
+            line < layout.lines.size() ? layout.lines[line] : TextLayout::Line::Ascii;
         const bool codePage =
-            line < layout.codePageLines.size() ? layout.codePageLines[line] : layout.codePageFile;
+            kind == TextLayout::Line::CodePage || (kind == TextLayout::Line::Ascii && layout.codePageFile);
         std::optional<QByteArray> encoded;
         if (bytes && codePage)
             encoded = toCodePage(content);

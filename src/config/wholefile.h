@@ -45,9 +45,16 @@ struct TextLayout
     };
     Encoding encoding = Encoding::Bytes;
     bool utf8Mark = false;
-    std::vector<QByteArray> breaks;  // the line break after each line, in order
-    std::vector<bool> codePageLines; // line i was read as Windows-1252
-    bool codePageFile = false;       // new lines go in Windows-1252 too
+    // How line i was read: plain ASCII, UTF-8, or Windows-1252 because it was not UTF-8.
+    enum class Line : unsigned char
+    {
+        Ascii,
+        Utf8,
+        CodePage
+    };
+    std::vector<QByteArray> breaks; // the line break after each line, in order
+    std::vector<Line> lines;
+    bool codePageFile = false; // ASCII and new lines take Windows-1252 too (a file without UTF-8)
 };
 
 struct DecodedText

@@ -123,7 +123,7 @@ bool FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)
 bool FakeServices::openInBrowser(const QString& address)
 {
     browsed.append(address);
-    return true;
+    return browseResult;
 }
 
 std::unique_ptr<HttpJob> FakeServices::httpGet(const QString& url, std::chrono::milliseconds)

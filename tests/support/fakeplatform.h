@@ -60,6 +60,7 @@ public:
 
     StartResult nextStart{true, {}}; // what every process start returns
     bool shellResult = true;
+    bool browseResult = true;             // what every openInBrowser returns
     QQueue<HttpResult> httpAnswers;       // each finishes its request on the next turn of the event loop
     QQueue<ProcessResult> processAnswers; // likewise for runProcess
     QQueue<FileResult> copyAnswers;       // likewise for copyFile
