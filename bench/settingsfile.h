@@ -127,6 +127,60 @@ inline void letFileAge()
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
 
+inline bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The bare work of replacing a file durably: temporary file in the same folder, write, fsync,
+// close, rename over the target, and (when `syncFolder`) fsync of the folder.
+inline bool replaceFile(const std::string& folder, const std::string& target, const std::string& bytes,
+                        bool syncFolder)
+{
+    std::string tmp = folder + "/.baseline.XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (syncFolder) {
+        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0)
+            return false;
+        ok = ::fsync(dfd) == 0;
+        ::close(dfd);
+    }
+    return ok;
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::string out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
 inline void removeFolder(const std::string& folder, const std::vector<std::string>& names)
 {
     for (const std::string& n : names)

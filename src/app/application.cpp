@@ -2,7 +2,11 @@
 
 #include <QPushButton>
 
+#include "config.h"
+#include "frmEINI.h"
+#include "frmHelp.h"
 #include "frmMain.h"
+#include "frmSetup.h"
 #include "mapbackup.h"
 #include "ppftools.h"
 #include "quickaccess.h"
@@ -10,15 +14,35 @@
 
 namespace brindle {
 
+namespace {
+
+// Shows a window in front of the others.
+void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 Application::Application(Dialogs& dialogs, Services& services, std::function<void(int)> exitNow)
     : dialogs_(dialogs), services_(services), failures_(dialogs, std::move(exitNow))
 {
     main_ = std::make_unique<frmMain>(dialogs_, services_);
     connect(main_.get(), &frmMain::closing, this, &Application::closeOthers);
+    connect(main_.get(), &frmMain::setupRequested, this, &Application::showSetup);
+    connect(main_.get(), &frmMain::helpRequested, this, &Application::showHelp);
     createMapTools();
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // Gone without their closing handling, as after "Exit".
+    delete editor_.data();
+    delete help_.data();
+    delete setup_.data();
+}
 
 void Application::start()
 {
@@ -47,9 +71,46 @@ void Application::createMapTools()
     on(w->cmdUpdateButton(), updateCheck_.get(), &UpdateCheck::cmdUpdate_Click);
 }
 
+void Application::showSetup()
+{
+    if (!setup_) {
+        setup_ = new frmSetup(dialogs_, main_->entryCounts());
+        setup_->setAttribute(Qt::WA_DeleteOnClose);
+        frmMain* main = main_.get();
+        connect(setup_, &frmSetup::boxVisibilityChanged, main, &frmMain::setBoxVisible);
+        connect(setup_, &frmSetup::linkBoxesChanged, main, &frmMain::LoadLinkBoxes);
+        connect(setup_, &frmSetup::siteNameChanged, main, &frmMain::setWebsiteCaption);
+        connect(setup_, &frmSetup::editorRequested, this, &Application::showEditor);
+        setup_->Form_Load();
+    }
+    bringForward(setup_);
+}
+
+void Application::showHelp()
+{
+    if (!help_) {
+        help_ = new frmHelp(dialogs_, services_);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    bringForward(help_);
+}
+
+void Application::showEditor()
+{
+    if (!editor_) {
+        editor_ = new frmEINI(dialogs_, services_);
+        editor_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(editor_, &frmEINI::endProgramRequested, main_.get(), &QWidget::close);
+        editor_->Form_Load();
+    }
+    bringForward(editor_);
+}
+
 void Application::closeOthers()
 {
-    for (const QPointer<QWidget>& window : std::as_const(others_))
+    // Setup first: its closing refills the main window's boxes while that still exists.
+    for (QWidget* window :
+         {static_cast<QWidget*>(setup_), static_cast<QWidget*>(help_), static_cast<QWidget*>(editor_)})
         if (window)
             window->close();
 }

@@ -6,10 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "frmEINI.h"
+#include "frmHelp.h"
+#include "frmSetup.h"
 #include "platform.h"
 #include "settingsfailures.h"
-
-class QWidget;
 
 namespace brindle {
 
@@ -31,6 +32,16 @@ public:
     void start();
 
     frmMain* mainWindow() const { return main_.get(); }
+    // The other windows while they are open, else null.
+    frmSetup* setupWindow() const { return setup_; }
+    frmHelp* helpWindow() const { return help_; }
+    frmEINI* editorWindow() const { return editor_; }
+
+    // Each opens its window, or brings the open one forward without loading it again. Every
+    // window is modeless and has no owner.
+    void showSetup();
+    void showHelp();
+    void showEditor();
 
 private:
     // Closes the other windows, in order, before the main window goes.
@@ -42,8 +53,9 @@ private:
     Services& services_;
     SettingsFailureReporter failures_;
     std::unique_ptr<frmMain> main_;
-    // The other windows, in the order they close when the main window closes.
-    QList<QPointer<QWidget>> others_;
+    QPointer<frmSetup> setup_;
+    QPointer<frmHelp> help_;
+    QPointer<frmEINI> editor_;
     std::unique_ptr<MapBackup> mapBackup_;
     std::unique_ptr<PpfTools> ppfTools_;
     std::unique_ptr<QuickAccess> quickAccess_;

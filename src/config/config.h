@@ -56,6 +56,7 @@ inline std::int16_t parseCount(const QString& text)
 
 // Keys outside the link boxes.
 inline const Key kSiteName{std::string(keys::kWebsite), std::string(keys::kName)};
+inline const Key kSiteNameTyped{std::string(keys::kWebsite), std::string(keys::kSiteNameTyped)};
 inline const Key kSiteUrl{std::string(keys::kWebsite), std::string(keys::kUrl)};
 inline const Key kXboxIp{std::string(keys::kFtp), std::string(keys::kXboxIp)};
 inline const Key kXboxUser{std::string(keys::kFtp), std::string(keys::kXboxUser)};
@@ -63,7 +64,7 @@ inline const Key kXboxPass{std::string(keys::kFtp), std::string(keys::kXboxPass)
 inline const Key kRemoteFolder{std::string(keys::kFtp), std::string(keys::kRemoteFolder)};
 inline const Key kModFolder{std::string(keys::kOther), std::string(keys::kModFolder)};
 inline const Key kBackupPath{std::string(keys::kOptions), std::string(keys::kBackupPath)};
-inline const Key kIniBackedUp{std::string(keys::kOptions), std::string(keys::kIniBackedUp)};
+inline const Key kIniBackedUp{std::string(keys::kEditorOptions), std::string(keys::kIniBackedUp)};
 
 // The program folder: the folder that holds Settings.ini and Resources, beside the program in
 // a portable copy, the per-user data folder in an installed one. Set once at start-up.

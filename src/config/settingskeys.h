@@ -16,6 +16,8 @@ inline constexpr std::string_view kEntries = "Entries";
 inline constexpr std::string_view kName = "name";
 inline constexpr std::string_view kVisible = "visible";
 inline constexpr std::string_view kWebsite = "Website";
+// The setup window writes the site name as "Name": the same key as "name", spelt as it was typed.
+inline constexpr std::string_view kSiteNameTyped = "Name";
 inline constexpr std::string_view kUrl = "URL";
 inline constexpr std::string_view kFtp = "FTP";
 inline constexpr std::string_view kXboxIp = "xboxip";
@@ -23,6 +25,8 @@ inline constexpr std::string_view kXboxUser = "xboxuser";
 inline constexpr std::string_view kXboxPass = "xboxpass";
 inline constexpr std::string_view kRemoteFolder = "remotefolder";
 inline constexpr std::string_view kOptions = "Options";
+// The settings file editor names the same section in lower case.
+inline constexpr std::string_view kEditorOptions = "options";
 inline constexpr std::string_view kBackupPath = "BackupPath";
 inline constexpr std::string_view kIniBackedUp = "INIisbackedup";
 inline constexpr std::string_view kOther = "Other";
@@ -42,6 +46,8 @@ inline constexpr std::int32_t kPassWidth = 32;
 inline constexpr std::int32_t kRemoteFolderWidth = 64;
 inline constexpr std::int32_t kModFolderWidth = 128;
 inline constexpr std::int32_t kUrlWidth = 128;
+// The setup window shows the site name whole enough to edit it.
+inline constexpr std::int32_t kFavNameWidth = 128;
 inline constexpr std::int32_t kBackedUpWidth = 8;
 // Paths are read back whole: a cut path would name another file.
 inline constexpr std::int32_t kPathWidth = 4097;

@@ -66,7 +66,7 @@ public:
     QString today = QStringLiteral("12/12/2026");
     OpenResult ftpResult{true, QStringLiteral("FTP client"), {}}; // what every FTP open returns
     bool folderResult = true;
-    bool browserResult = true;
+    bool browserResult = true; // what every openInBrowser returns
 
     QList<Start> starts;
     QList<Run> runs;

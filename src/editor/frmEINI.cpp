@@ -1,0 +1,195 @@
+#include "frmEINI.h"
+
+#include <QAction>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTextDocument>
+
+#include "backdrop.h"
+#include "config.h"
+
+namespace brindle {
+
+QString SettingsTextEdit::text() const
+{
+    // toPlainText() would turn non-breaking spaces into spaces; the file keeps them.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+void SettingsTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), static_cast<ushort>(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+frmEINI::frmEINI(Dialogs& dialogs, Services& services, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), services_(services)
+{
+    setObjectName(QStringLiteral("frmEINI"));
+    setWindowTitle(tr("Edit INI (Advanced)"));
+    setWindowIcon(programIcon());
+
+    mnuSave = menuBar()->addAction(tr("Save"));
+    mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    mnuRestore = menuBar()->addAction(tr("Restore"));
+    mnuRestore->setObjectName(QStringLiteral("mnuRestore"));
+    mnuExit = menuBar()->addAction(tr("Exit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    connect(mnuSave, &QAction::triggered, this, &frmEINI::mnuSave_Click);
+    connect(mnuRestore, &QAction::triggered, this, &frmEINI::mnuRestore_Click);
+    connect(mnuExit, &QAction::triggered, this, &frmEINI::mnuExit_Click);
+
+    // The text box fills the window as it first opens and keeps that size when the window is
+    // resized.
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    Text1 = new SettingsTextEdit(central);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(tr("Settings file"));
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Text1->setPlainText(QStringLiteral("Text1"));
+    const QSize client(qRound(321.0 * logicalDpiX() / 96.0), qRound(425.0 * logicalDpiY() / 96.0));
+    Text1->setGeometry(QRect(QPoint(0, 0), client));
+    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFocusProxy(Text1);
+}
+
+void frmEINI::Form_Load()
+{
+    const config::WholeFile file = config::readWholeFile(config::settingsFilePath());
+    if (file.state == config::FileState::Failed) {
+        // Nothing to save from: an empty text saved over an unreadable file would lose it.
+        Text1->clear();
+        Text1->setReadOnly(true);
+        mnuSave->setEnabled(false);
+        fail(tr("The settings file %1 cannot be read, so it cannot be edited here.")
+                 .arg(QDir::toNativeSeparators(config::settingsFilePath())),
+             file.error);
+        return;
+    }
+    config::DecodedText decoded = config::decodeSettingsText(file.bytes);
+    layout_ = std::move(decoded.layout);
+    Text1->setPlainText(decoded.text);
+}
+
+void frmEINI::fail(const QString& text, const QString& reason)
+{
+    tell(dialogs_, this, text, Icon::Critical, reason);
+}
+
+void frmEINI::finish()
+{
+    tell(dialogs_, this,
+         tr("Now exiting to prevent any memory leaks. Your new settings will be in effect when you next load "
+            "the program."));
+    emit endProgramRequested();
+}
+
+void frmEINI::mnuSave_Click()
+{
+    const Answer answer = dialogs_.messageBox(
+        this,
+        Message{tr("This action will overwrite your settings.ini file with the one you just made. A backup "
+                   "copy will be made and cane be restored by choosing 'Restore' from the toolbar."),
+                Buttons::OkCancel,
+                Icon::None,
+                {},
+                {}});
+    if (answer == Answer::Cancel)
+        return;
+
+    const QString settingsPath = config::settingsFilePath();
+    const QString backupPath = config::settingsBackupPath();
+    // The backup first, as a whole new file; the settings file is replaced only once it is safe.
+    const config::WholeFile current = config::readWholeFile(settingsPath);
+    if (current.state == config::FileState::Failed) {
+        fail(tr("The settings file %1 cannot be read, so no backup of it could be made. Nothing was saved.")
+                 .arg(QDir::toNativeSeparators(settingsPath)),
+             current.error);
+        return;
+    }
+    QString error;
+    if (current.state == config::FileState::Read &&
+        !config::replaceWholeFile(backupPath, current.bytes, error)) {
+        fail(tr("The backup copy %1 cannot be written. Nothing was saved.")
+                 .arg(QDir::toNativeSeparators(backupPath)),
+             error);
+        return;
+    }
+    if (!config::replaceSettingsFile(config::encodeSettingsText(Text1->text(), layout_), error)) {
+        fail(tr("The settings file %1 cannot be written; it was left as it was.")
+                 .arg(QDir::toNativeSeparators(settingsPath)),
+             error);
+        return;
+    }
+    config::write(config::kIniBackedUp, QStringLiteral("Yes"));
+    finish();
+}
+
+void frmEINI::mnuRestore_Click()
+{
+    const QString flag = config::read(config::kIniBackedUp, keys::kBackedUpWidth);
+    if (flag.isEmpty() || flag == u"no" || flag == u"No") {
+        tell(dialogs_, this, tr("No backup to restore from!"), Icon::Exclamation);
+        return;
+    }
+    const QString backupPath = config::settingsBackupPath();
+    const config::WholeFile backup = config::readWholeFile(backupPath);
+    if (backup.state == config::FileState::Missing) {
+        tell(dialogs_, this,
+             tr("The backup copy %1 is missing, so there is nothing to restore. Your settings file was not "
+                "changed.")
+                 .arg(QDir::toNativeSeparators(backupPath)),
+             Icon::Exclamation);
+        return;
+    }
+    if (backup.state == config::FileState::Failed) {
+        fail(tr("The backup copy %1 cannot be read. Your settings file was not changed.")
+                 .arg(QDir::toNativeSeparators(backupPath)),
+             backup.error);
+        return;
+    }
+    const Answer answer = dialogs_.messageBox(
+        this, Message{tr("This action will overwrite the settings.ini file you are currently using, copy the "
+                         "backup over it, and delete the backup. Continue anyway?"),
+                      Buttons::YesNo,
+                      Icon::None,
+                      {},
+                      {}});
+    if (answer != Answer::Yes)
+        return;
+
+    QString error;
+    if (!config::replaceSettingsFile(backup.bytes, error)) {
+        fail(tr("The settings file %1 cannot be written; it was left as it was, and so was the backup.")
+                 .arg(QDir::toNativeSeparators(config::settingsFilePath())),
+             error);
+        return;
+    }
+    // Only now that the settings file holds the backup's bytes may the backup go.
+    services_.shellFileOperation(this, ShellFileRequest{ShellFileRequest::Operation::Delete,
+                                                        QDir::toNativeSeparators(backupPath),
+                                                        {},
+                                                        ShellFileRequest::Flag::NoConfirmation});
+    config::write(config::kIniBackedUp, QStringLiteral("No"));
+    finish();
+}
+
+void frmEINI::mnuExit_Click()
+{
+    close();
+}
+
+} // namespace brindle

@@ -1,0 +1,179 @@
+// The settings file as one text: decoded as the store reads it, written back the same way, and
+// replaced whole without a moment without a file.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "config.h"
+#include "profilestore.h"
+#include "testfolder.h"
+#include "wholefile.h"
+
+using namespace brindle;
+using test::TestFolder;
+
+namespace {
+
+QByteArray utf16(const QString& text, bool big)
+{
+    QByteArray out = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(big ? hi : lo).append(big ? lo : hi);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestWholeFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unchangedTextGivesBackTheBytes_data();
+    void unchangedTextGivesBackTheBytes();
+    void decodesAsTheStoreReads_data();
+    void decodesAsTheStoreReads();
+    void editedTextKeepsEncodingAndBreaks_data();
+    void editedTextKeepsEncodingAndBreaks();
+    void replaceKeepsTheOldFileOnFailure();
+    void replaceWritesThroughALink();
+    void replaceSettingsMakesTheStoreReadAgain();
+    void readTellsMissingFromFailed();
+};
+
+void TestWholeFile::unchangedTextGivesBackTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char* name : {"bom-utf8.ini", "cr-only.ini", "lf-only.ini", "nul-ctrlz.ini", "odd-headers.ini",
+                             "utf16le.ini", "windows.ini"})
+        QTest::addRow("%s", name) << test::fixture(QString::fromLatin1(name));
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("no final break") << QByteArray("[A]\r\nk=v");
+    QTest::addRow("mixed breaks") << QByteArray("[A]\r\nk=v\nj=w\rl=x\r\r\n\n");
+    QTest::addRow("windows-1252") << QByteArray("[combo1]\r\nname=Caf\xe9 \x80\x81\x9f\r\n");
+    QTest::addRow("utf-8 and 1252 lines") << QByteArray("[A]\r\nu=\xc3\xa9t\xc3\xa9\r\nc=\xe9t\xe9\r\n");
+    QTest::addRow("utf-16 big endian") << utf16(QStringLiteral("[A]\r\nk=Stra\u00dfe \u20ac\r\n"), true);
+    QTest::addRow("damaged utf-16") << QByteArray("\xFF\xFE[\0A\0]", 7);
+    QTest::addRow("non-breaking space") << QByteArray("[A]\r\nk=a\xc2\xa0"
+                                                      "b\r\n");
+}
+
+void TestWholeFile::unchangedTextGivesBackTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    const config::DecodedText decoded = config::decodeSettingsText(bytes);
+    QCOMPARE(config::encodeSettingsText(decoded.text, decoded.layout), bytes);
+}
+
+void TestWholeFile::decodesAsTheStoreReads_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=\xc3\xa9\r\n")
+                                << QStringLiteral("[A]\nk=\u00e9\n");
+    QTest::addRow("windows-1252") << QByteArray("k=\x80\xe9\r\n") << QStringLiteral("k=\u20ac\u00e9\n");
+    QTest::addRow("utf-16") << utf16(QStringLiteral("[A]\r\nk=\u20ac"), false)
+                            << QStringLiteral("[A]\nk=\u20ac");
+    QTest::addRow("lone breaks") << QByteArray("a\rb\nc") << QStringLiteral("a\nb\nc");
+}
+
+void TestWholeFile::decodesAsTheStoreReads()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(config::decodeSettingsText(bytes).text, text);
+}
+
+void TestWholeFile::editedTextKeepsEncodingAndBreaks_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addRow("line added, CR LF") << QByteArray("[A]\r\nk=v\r\n") << QStringLiteral("[A]\nk=v\nn=w\n")
+                                       << QByteArray("[A]\r\nk=v\r\nn=w\r\n");
+    QTest::addRow("line added, LF") << QByteArray("[A]\nk=v") << QStringLiteral("[A]\nk=v\nn=w")
+                                    << QByteArray("[A]\nk=v\nn=w");
+    QTest::addRow("1252 stays 1252") << QByteArray("[A]\r\nk=\xe9\r\n")
+                                     << QStringLiteral("[A]\nk=\u00e9\u00e8\n")
+                                     << QByteArray("[A]\r\nk=\xe9\xe8\r\n");
+    QTest::addRow("1252 file, new line") << QByteArray("k=\xe9\r\n") << QStringLiteral("k=\u00e9\nn=\u20ac\n")
+                                         << QByteArray("k=\xe9\r\nn=\x80\r\n");
+    QTest::addRow("beyond 1252 goes UTF-8")
+        << QByteArray("k=\xe9\r\n") << QStringLiteral("k=\u03a9\n") << QByteArray("k=\xce\xa9\r\n");
+    QTest::addRow("utf-8 file, new line")
+        << QByteArray("k=\xc3\xa9\r\n") << QStringLiteral("k=\u00e9\nn=\u00e8\n")
+        << QByteArray("k=\xc3\xa9\r\nn=\xc3\xa8\r\n");
+    QTest::addRow("utf-16 stays utf-16")
+        << utf16(QStringLiteral("k=v\r\n"), false) << QStringLiteral("k=\u20ac\nn=w\n")
+        << utf16(QStringLiteral("k=\u20ac\r\nn=w\r\n"), false);
+    QTest::addRow("paragraph separator")
+        << QByteArray("a\r\n") << QStringLiteral("a\u2029b") << QByteArray("a\r\nb");
+}
+
+void TestWholeFile::editedTextKeepsEncodingAndBreaks()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, edited);
+    QFETCH(QByteArray, after);
+    QCOMPARE(config::encodeSettingsText(edited, config::decodeSettingsText(before).layout), after);
+}
+
+void TestWholeFile::replaceKeepsTheOldFileOnFailure()
+{
+    TestFolder folder;
+    folder.writeFile("a.txt", "old");
+    QString error;
+    QVERIFY(config::replaceWholeFile(folder.file("a.txt"), "new", error));
+    QCOMPARE(folder.readFile("a.txt"), QByteArray("new"));
+
+    // A folder where the file should be cannot be replaced: a reason, and it stays.
+    QVERIFY(QDir(folder.path()).mkdir("b.txt"));
+    QVERIFY(!config::replaceWholeFile(folder.file("b.txt"), "new", error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(folder.file("b.txt")).isDir());
+    QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left, (QStringList{"a.txt", "b.txt"})); // no temporary file left behind
+}
+
+void TestWholeFile::replaceWritesThroughALink()
+{
+    TestFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir("real"));
+    folder.writeFile("real/Settings.ini", "old");
+    QVERIFY(QFile::link(folder.file("real/Settings.ini"), folder.file("Settings.ini")));
+    QString error;
+    QVERIFY(config::replaceSettingsFile("[A]\r\nk=v\r\n", error));
+    QVERIFY(QFileInfo(folder.file("Settings.ini")).isSymLink());
+    QCOMPARE(folder.readFile("real/Settings.ini"), QByteArray("[A]\r\nk=v\r\n"));
+}
+
+void TestWholeFile::replaceSettingsMakesTheStoreReadAgain()
+{
+    TestFolder folder;
+    folder.setSettings("[A]\r\nk=one\r\n");
+    QCOMPARE(config::read({"A", "k"}, 64), QStringLiteral("one"));
+    QString error;
+    // Same size, same moment: only forgetting the cached copy shows the new value.
+    QVERIFY(config::replaceSettingsFile("[A]\r\nk=two\r\n", error));
+    QCOMPARE(config::read({"A", "k"}, 64), QStringLiteral("two"));
+}
+
+void TestWholeFile::readTellsMissingFromFailed()
+{
+    TestFolder folder;
+    QCOMPARE(config::readWholeFile(folder.file("none")).state, config::FileState::Missing);
+    QVERIFY(QDir(folder.path()).mkdir("dir"));
+    const config::WholeFile dir = config::readWholeFile(folder.file("dir"));
+    QCOMPARE(dir.state, config::FileState::Failed);
+    QVERIFY(!dir.error.isEmpty());
+    folder.writeFile("f", QByteArray("a\0b", 3));
+    const config::WholeFile f = config::readWholeFile(folder.file("f"));
+    QCOMPARE(f.state, config::FileState::Read);
+    QCOMPARE(f.bytes, QByteArray("a\0b", 3));
+}
+
+QTEST_MAIN(TestWholeFile)
+#include "test_wholefile.moc"
