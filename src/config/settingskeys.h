@@ -44,12 +44,10 @@ inline constexpr std::int32_t kIpWidth = 16;
 inline constexpr std::int32_t kUserWidth = 32;
 inline constexpr std::int32_t kPassWidth = 32;
 inline constexpr std::int32_t kRemoteFolderWidth = 64;
-inline constexpr std::int32_t kModFolderWidth = 128;
 inline constexpr std::int32_t kUrlWidth = 128;
-// The setup window shows the site name whole enough to edit it.
-inline constexpr std::int32_t kFavNameWidth = 128;
 inline constexpr std::int32_t kBackedUpWidth = 8;
-// Paths are read back whole: a cut path would name another file.
+// Paths, and values that are written back, are read whole: a cut path would name another file,
+// a cut value would be stored cut.
 inline constexpr std::int32_t kPathWidth = 4097;
 
 // Section of link box n (1 ... 8), which is also its key in section Entries.

@@ -225,6 +225,7 @@ void frmSetup::bindField(QLineEdit* edit, const config::Key& key)
 
 void frmSetup::Form_Load()
 {
+    const config::ReadSnapshot snapshot;
     for (int n = 1; n <= kBoxes; ++n)
         counts_[static_cast<size_t>(n - 1)] = config::readCount(n, keys::kCountWidth);
 
@@ -237,23 +238,25 @@ void frmSetup::Form_Load()
         page(n).list->addItems(items);
     }
 
+    // Each field is written back by its change handler as the load sets it, so each is read
+    // whole: a narrower read would store a cut value back the moment the window opens. Only the
+    // console address keeps its box's limit of 15 characters.
     for (int n = 1; n <= kBoxes; ++n)
-        page(n).txtBName->setText(config::read(config::boxName(n), keys::kBoxNameWidth));
+        page(n).txtBName->setText(config::read(config::boxName(n), keys::kPathWidth));
 
-    // In this order, each written back by its change handler.
+    // In this order.
     txtXboxIP->setText(config::read(config::kXboxIp, keys::kIpWidth));
-    txtUser->setText(config::read(config::kXboxUser, keys::kUserWidth));
-    txtPass->setText(config::read(config::kXboxPass, keys::kPassWidth));
-    txtRemoteFolder->setText(config::read(config::kRemoteFolder, keys::kRemoteFolderWidth));
-    txtFavName->setText(config::read(config::kSiteNameTyped, keys::kFavNameWidth));
-    // As wide as the favourite-site action reads it: a shorter read would store a cut address
-    // back the moment the window opens.
-    txtFavURL->setText(config::read(config::kSiteUrl, keys::kUrlWidth));
-    txtModFolder->setText(config::read(config::kModFolder, keys::kModFolderWidth));
+    txtUser->setText(config::read(config::kXboxUser, keys::kPathWidth));
+    txtPass->setText(config::read(config::kXboxPass, keys::kPathWidth));
+    txtRemoteFolder->setText(config::read(config::kRemoteFolder, keys::kPathWidth));
+    txtFavName->setText(config::read(config::kSiteNameTyped, keys::kPathWidth));
+    txtFavURL->setText(config::read(config::kSiteUrl, keys::kPathWidth));
+    txtModFolder->setText(config::read(config::kModFolder, keys::kPathWidth));
 }
 
 void frmSetup::refillList(int n)
 {
+    const config::ReadSnapshot snapshot;
     LinkList* list = page(n).list;
     list->clear();
     const int count = config::readCount(n, keys::kAddCountWidth);

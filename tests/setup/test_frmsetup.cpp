@@ -237,9 +237,16 @@ void TestFrmSetup::loadKeepsLongValuesItCannotShowWhole()
     QByteArray file = kComplete;
     file.replace("xboxip=\r\n", "xboxip=192.168.100.200\r\n");
     file.replace("URL=http://modding.example.org/\r\n", "URL=" + url + "\r\n");
+    // Values set longer than their readers' widths through the settings file editor stay whole.
+    const QByteArray longer = "/home/modder/" + QByteArray(200, 'm');
+    file.replace("modfolder=\r\n", "modfolder=" + longer + "\r\n");
+    file.replace("remotefolder=\r\n", "remotefolder=" + longer + "\r\n");
+    file.replace("xboxpass=\r\n", "xboxpass=" + QByteArray(40, 'p') + "\r\n");
+    file.replace("[combo4]\r\nname=\r\n", "[combo4]\r\nname=" + QByteArray(70, 'n') + "\r\n");
     Opened s(file);
     QCOMPARE(s.get<QLineEdit>("txtXboxIP")->text(), QStringLiteral("192.168.100.200"));
     QCOMPARE(s.get<QLineEdit>("txtFavURL")->text(), QString::fromLatin1(url));
+    QCOMPARE(s.get<QLineEdit>("txtModFolder")->text(), QString::fromLatin1(longer));
     QCOMPARE(s.folder.settings(), file);
 }
 
