@@ -56,9 +56,11 @@ frmEINI::frmEINI(Dialogs& dialogs, Services& services, QWidget* parent)
     Text1 = new SettingsTextEdit(central);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(tr("Settings file"));
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Scroll bars where the file needs them and one line of the file per line: a settings file
+    // runs to thousands of lines, and a wrapped key line reads like two.
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setPlainText(QStringLiteral("Text1"));
     const QSize client(qRound(321.0 * logicalDpiX() / 96.0), qRound(425.0 * logicalDpiY() / 96.0));
     Text1->setGeometry(QRect(QPoint(0, 0), client));

@@ -252,6 +252,8 @@ void frmSetup::Form_Load()
     txtFavName->setText(config::read(config::kSiteNameTyped, keys::kPathWidth));
     txtFavURL->setText(config::read(config::kSiteUrl, keys::kPathWidth));
     txtModFolder->setText(config::read(config::kModFolder, keys::kPathWidth));
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->setCursorPosition(0); // long values show their beginning
 }
 
 void frmSetup::refillList(int n)
