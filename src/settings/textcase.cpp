@@ -143,6 +143,9 @@ std::string foldCase(std::string_view name)
 
 std::size_t utf8PrefixLength(std::string_view utf8, std::size_t maxChars)
 {
+    // Every character takes at least one byte: a text of no more bytes fits as it is.
+    if (utf8.size() <= maxChars)
+        return utf8.size();
     std::size_t i = 0;
     for (std::size_t chars = 0; i < utf8.size() && chars < maxChars; ++chars) {
         std::size_t n = utf8SequenceAt(utf8, i, nullptr);
