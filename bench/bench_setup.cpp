@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <cstdio>
 
 #include <cstring>
 
@@ -156,6 +157,7 @@ int runChild(int argc, char** argv)
     // with the bare durable write of the very bytes that keystroke left in the file.
     auto* field = setup->findChild<QLineEdit*>(QStringLiteral("txtBName4"));
     field->setFocus();
+    field->end(false); // typing goes on at the end of the name
     const std::string settingsPath = folder + "/Settings.ini";
     const std::string floorPath = folder + "/Floor.ini";
     std::vector<double> key, floor;
@@ -181,8 +183,15 @@ int runChild(int argc, char** argv)
     const double close = ms(clock);
     const bool refreshed = app.mainWindow()->linkBox(4)->currentText().endsWith(u'a') &&
                            app.mainWindow()->linkBox(8)->count() == std::atoi(argv[5]);
-    if (!ok || !refreshed)
+    if (!ok || !refreshed) {
+        std::fprintf(stderr, "bench_setup: %s\n",
+                     !ok ? "a floor write failed"
+                         : qPrintable(QStringLiteral(
+                                          "the main window was not refreshed: box 4 \"%1\", box 8 %2 entries")
+                                          .arg(app.mainWindow()->linkBox(4)->currentText())
+                                          .arg(app.mainWindow()->linkBox(8)->count())));
         return 4;
+    }
     printResult({{"open", open}, {"key", median(key)}, {"floor", median(floor)}, {"close", close}});
     return 0;
 }
