@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "commandline.h"
 
 #include <QFile>
@@ -149,20 +151,24 @@ LaunchPlan planLaunch(const QString& commandLine, const QString& wine)
     while (!line.isEmpty() && isBlank(line.back()))
         line.chop(1);
     if (line.isEmpty()) {
-        plan.problem = QStringLiteral("This link has no command line, so there is no program to start.\n\n"
-                                      "Set its program again in Setup.");
+        plan.problem = QCoreApplication::translate(
+            "brindle::LaunchPlan", "This link has no command line, so there is no program to start.\n\n"
+                                   "Set its program again in Setup.");
         return plan;
     }
 
     const Split split = splitProgram(line);
     if (split.program.isEmpty()) {
         if (QFileInfo(line).isDir()) {
-            plan.problem = QStringLiteral("%1 is a folder, not a program.").arg(quoted(line));
+            plan.problem =
+                QCoreApplication::translate("brindle::LaunchPlan", "%1 is a folder, not a program.")
+                    .arg(quoted(line));
             return plan;
         }
-        plan.problem =
-            QStringLiteral("The program of this link could not be found.\n\nCommand line: %1\n\nTried:\n%2")
-                .arg(line, split.tried.join(u'\n'));
+        plan.problem = QCoreApplication::translate(
+                           "brindle::LaunchPlan",
+                           "The program of this link could not be found.\n\nCommand line: %1\n\nTried:\n%2")
+                           .arg(line, split.tried.join(u'\n'));
         return plan;
     }
 
@@ -176,25 +182,28 @@ LaunchPlan planProgram(const QString& program, const QStringList& args, const QS
     const QString path = info.absoluteFilePath();
     plan.workingDirectory = info.absolutePath();
     if (info.isDir()) {
-        plan.problem = QStringLiteral("%1 is a folder, not a program.").arg(quoted(path));
+        plan.problem = QCoreApplication::translate("brindle::LaunchPlan", "%1 is a folder, not a program.")
+                           .arg(quoted(path));
         return plan;
     }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         plan.problem =
-            QStringLiteral("The program %1 could not be opened: %2").arg(quoted(path), file.errorString());
+            QCoreApplication::translate("brindle::LaunchPlan", "The program %1 could not be opened: %2")
+                .arg(quoted(path), file.errorString());
         return plan;
     }
     const QByteArray head = file.read(256);
 
     if (head.startsWith("MZ")) {
         if (wine.isEmpty()) {
-            plan.problem =
-                QStringLiteral("%1 is a Windows program. Brindle starts Windows programs through Wine, "
+            plan.problem = QCoreApplication::translate(
+                               "brindle::LaunchPlan",
+                               "%1 is a Windows program. Brindle starts Windows programs through Wine, "
                                "which is not installed.\n\nInstall Wine (for example: sudo apt install "
                                "wine) and pick the entry again.")
-                    .arg(quoted(path));
+                               .arg(quoted(path));
             return plan;
         }
         plan.program = wine;
@@ -213,10 +222,11 @@ LaunchPlan planProgram(const QString& program, const QStringList& args, const QS
         plan.arguments = interpreter.mid(1) + QStringList{path} + args;
         return plan;
     }
-    plan.problem =
-        QStringLiteral("%1 is not a program that can be started: it is neither marked as executable "
+    plan.problem = QCoreApplication::translate(
+                       "brindle::LaunchPlan",
+                       "%1 is not a program that can be started: it is neither marked as executable "
                        "nor a Windows program.")
-            .arg(quoted(path));
+                       .arg(quoted(path));
     return plan;
 }
 

@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +26,9 @@ QString missingDisplay()
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
         return {};
-    return QStringLiteral("Brindle needs a graphical desktop, and there is none here (neither DISPLAY nor "
-                          "WAYLAND_DISPLAY is set).");
+    return QCoreApplication::translate(
+        "brindle::Desktop", "Brindle needs a graphical desktop, and there is none here (neither DISPLAY nor "
+                            "WAYLAND_DISPLAY is set).");
 #else
     return {};
 #endif
@@ -37,17 +39,19 @@ QString executableFolder(QString& problem)
     std::string error;
     const std::optional<std::string> bytes = fileio::executableFolder(error);
     if (!bytes) {
-        problem = QStringLiteral("Brindle cannot tell which folder it was started from: %1")
+        problem = QCoreApplication::translate("brindle::Desktop",
+                                              "Brindle cannot tell which folder it was started from: %1")
                       .arg(QString::fromLocal8Bit(error.c_str()));
         return {};
     }
     const QString folder = QFile::decodeName(QByteArray::fromStdString(*bytes));
     // A name that does not come back as the same bytes would lead to another folder's files.
     if (QFile::encodeName(folder).toStdString() != *bytes) {
-        problem =
-            QStringLiteral("Brindle cannot work from the folder \"%1\": its name is not valid text on this "
-                           "system. Move Brindle into a folder with a plain name and start it again.")
-                .arg(QDir::toNativeSeparators(folder));
+        problem = QCoreApplication::translate(
+                      "brindle::Desktop",
+                      "Brindle cannot work from the folder \"%1\": its name is not valid text on this "
+                      "system. Move Brindle into a folder with a plain name and start it again.")
+                      .arg(QDir::toNativeSeparators(folder));
         return {};
     }
     return folder;
@@ -64,16 +68,18 @@ DataFolder chooseDataFolder(const QString& programFolder)
 
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString why =
-        installed ? QStringLiteral("Brindle is installed in %1").arg(QDir::toNativeSeparators(programFolder))
-                  : QStringLiteral("Brindle's folder %1 is read-only for you")
-                        .arg(QDir::toNativeSeparators(programFolder));
+        installed
+            ? QCoreApplication::translate("brindle::Desktop", "Brindle is installed in %1")
+                  .arg(QDir::toNativeSeparators(programFolder))
+            : QCoreApplication::translate("brindle::Desktop", "Brindle's folder %1 is read-only for you")
+                  .arg(QDir::toNativeSeparators(programFolder));
     if (base.isEmpty())
         return {{},
                 false,
                 QStringLiteral("%1, and there is no folder for your own data either (is HOME set?). "
                                "Nothing was changed.")
                     .arg(why)};
-    const QString folder = QDir(base).filePath(QStringLiteral("Brindle"));
+    const QString folder = QDir(base).filePath(QCoreApplication::translate("brindle::Desktop", "Brindle"));
     if (!QDir().mkpath(QDir(folder).filePath(QStringLiteral("Resources"))))
         return {{},
                 false,

@@ -67,7 +67,7 @@ QString moveToTrash(const QString& path, QString& error)
     const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (home.isEmpty() || !QDir().mkpath(home + QStringLiteral("/Trash/files")) ||
         !QDir().mkpath(home + QStringLiteral("/Trash/info"))) {
-        error = QStringLiteral("there is no trash folder");
+        error = QCoreApplication::translate("brindle::QtServices", "there is no trash folder");
         return {};
     }
     QFile file(path);
@@ -81,7 +81,7 @@ QString moveToTrash(const QString& path, QString& error)
         !QFileInfo(QFileInfo(folder).absolutePath()).fileName().startsWith(QStringLiteral(".Trash"))) {
         // Not a trash after all: the file goes back where it was.
         QFile::rename(trashed, path);
-        error = QStringLiteral("there is no trash folder");
+        error = QCoreApplication::translate("brindle::QtServices", "there is no trash folder");
         return {};
     }
     return trashed;
@@ -176,9 +176,9 @@ private:
         r.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (cancelled_) {
             r.cancelled = true;
-            r.error = QStringLiteral("The request was cancelled.");
+            r.error = tr("The request was cancelled.");
         } else if (timedOut_ || reply_->error() == QNetworkReply::OperationCanceledError) {
-            r.error = QStringLiteral("The server did not answer in time.");
+            r.error = tr("The server did not answer in time.");
         } else if (reply_->error() != QNetworkReply::NoError) {
             r.error = reply_->errorString();
         } else {
@@ -219,9 +219,9 @@ public:
             output_ += process_.readAll();
             ProcessResult r{true, cancelled_, code, QString::fromLocal8Bit(output_), {}};
             if (cancelled_)
-                r.problem = QStringLiteral("It was stopped.");
+                r.problem = tr("It was stopped.");
             else if (status == QProcess::CrashExit)
-                r.problem = QStringLiteral("It ended abnormally.");
+                r.problem = tr("It ended abnormally.");
             emit finished(r);
         });
         connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -229,7 +229,7 @@ public:
                 return;
             // May come from start() itself, before the caller has connected to `finished`.
             const QString problem =
-                QStringLiteral("%1 could not be started: %2").arg(process_.program(), process_.errorString());
+                tr("%1 could not be started: %2").arg(process_.program(), process_.errorString());
             QTimer::singleShot(0, this, [this, problem] { emit finished({false, false, -1, {}, problem}); });
         });
         process_.start();
@@ -281,19 +281,18 @@ private:
         const QString shownFrom = QDir::toNativeSeparators(from), shownTo = QDir::toNativeSeparators(to);
         if (sameFile(from, to)) {
             result_.error =
-                QStringLiteral("Cannot copy %1: the source and the destination are the same file.")
-                    .arg(shownFrom);
+                tr("Cannot copy %1: the source and the destination are the same file.").arg(shownFrom);
             return;
         }
         QFile source(from);
         if (!source.open(QIODevice::ReadOnly)) {
-            result_.error = QStringLiteral("Cannot read %1: %2").arg(shownFrom, source.errorString());
+            result_.error = tr("Cannot read %1: %2").arg(shownFrom, source.errorString());
             return;
         }
         // Written beside the target, flushed to disk and renamed over it only when complete.
         QSaveFile target(to);
         if (!target.open(QIODevice::WriteOnly)) {
-            result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+            result_.error = tr("Cannot write %1: %2").arg(shownTo, target.errorString());
             return;
         }
         const qint64 total = source.size();
@@ -305,18 +304,18 @@ private:
             if (cancel_) {
                 target.cancelWriting();
                 result_.cancelled = true;
-                result_.error = QStringLiteral("The copy was cancelled; %1 is as it was.").arg(shownTo);
+                result_.error = tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
                 return;
             }
             const qint64 n = source.read(buffer.data(), buffer.size());
             if (n < 0) {
-                result_.error = QStringLiteral("Cannot read %1: %2").arg(shownFrom, source.errorString());
+                result_.error = tr("Cannot read %1: %2").arg(shownFrom, source.errorString());
                 return;
             }
             if (n == 0)
                 break;
             if (target.write(buffer.constData(), n) != n) {
-                result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+                result_.error = tr("Cannot write %1: %2").arg(shownTo, target.errorString());
                 return;
             }
             done += n;
@@ -329,7 +328,7 @@ private:
         if (cancel_) {
             target.cancelWriting();
             result_.cancelled = true;
-            result_.error = QStringLiteral("The copy was cancelled; %1 is as it was.").arg(shownTo);
+            result_.error = tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
             return;
         }
         // The replaced file goes to the trash first; should the new one then fail to take its
@@ -339,12 +338,12 @@ private:
             QString why;
             trashed = moveToTrash(to, why);
             if (trashed.isEmpty()) {
-                result_.error = QStringLiteral("Cannot move %1 to the trash: %2").arg(shownTo, why);
+                result_.error = tr("Cannot move %1 to the trash: %2").arg(shownTo, why);
                 return;
             }
         }
         if (!target.commit()) {
-            result_.error = QStringLiteral("Cannot write %1: %2").arg(shownTo, target.errorString());
+            result_.error = tr("Cannot write %1: %2").arg(shownTo, target.errorString());
             if (!trashed.isEmpty())
                 untrash(trashed, to);
             return;
@@ -379,8 +378,7 @@ StartResult QtServices::startProcess(const QString& commandLine, WindowStyle)
     process.setWorkingDirectory(plan.workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
-        return {false,
-                QStringLiteral("%1 could not be started: %2").arg(plan.program, process.errorString())};
+        return {false, tr("%1 could not be started: %2").arg(plan.program, process.errorString())};
     return {true, {}};
 }
 
@@ -412,30 +410,28 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
 
     if (request.operation == ShellFileRequest::Operation::Delete) {
         if (!QFileInfo(from).isFile())
-            return fail(QStringLiteral("Cannot delete %1: there is no such file.").arg(request.from));
-        if (ask && !confirm(QStringLiteral("Are you sure you want to delete %1?").arg(request.from)))
+            return fail(tr("Cannot delete %1: there is no such file.").arg(request.from));
+        if (ask && !confirm(tr("Are you sure you want to delete %1?").arg(request.from)))
             return false;
         if (undo) {
             QString why;
             return !moveToTrash(from, why).isEmpty() ||
-                   fail(QStringLiteral("Cannot move %1 to the trash: %2").arg(request.from, why));
+                   fail(tr("Cannot move %1 to the trash: %2").arg(request.from, why));
         }
         QFile file(from);
-        return file.remove() ||
-               fail(QStringLiteral("Cannot delete %1: %2").arg(request.from, file.errorString()));
+        return file.remove() || fail(tr("Cannot delete %1: %2").arg(request.from, file.errorString()));
     }
 
     QString to = QDir::fromNativeSeparators(request.to);
     if (QFileInfo(to).isDir())
         to = QDir(to).filePath(QFileInfo(from).fileName());
     if (!QFileInfo(from).isFile())
-        return fail(QStringLiteral("Cannot copy %1: there is no such file.").arg(request.from));
+        return fail(tr("Cannot copy %1: there is no such file.").arg(request.from));
     if (sameFile(from, to))
-        return fail(QStringLiteral("Cannot copy %1: the source and the destination are the same file.")
-                        .arg(request.from));
+        return fail(
+            tr("Cannot copy %1: the source and the destination are the same file.").arg(request.from));
     if (ask && QFileInfo::exists(to) &&
-        !confirm(QStringLiteral("%1 already exists. Do you want to replace it?")
-                     .arg(QDir::toNativeSeparators(to))))
+        !confirm(tr("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(to))))
         return false;
 
     // The copy runs on its own thread; a copy that takes more than a moment shows its progress
@@ -448,7 +444,7 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
         loop.quit();
     });
     QProgressDialog progress(
-        QStringLiteral("Copying %1 to %2").arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(to)),
+        tr("Copying %1 to %2").arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(to)),
         QStringLiteral("Cancel"), 0, 1000, parent);
     progress.setWindowTitle(kAppTitle);
     progress.setWindowModality(Qt::WindowModal);
@@ -501,9 +497,10 @@ OpenResult QtServices::openFtp(const QString& address)
         tried << choice.via;
     }
     OpenResult r;
-    r.problem = tried.isEmpty() ? QStringLiteral("No program on this computer opens FTP addresses.")
-                                : QStringLiteral("No program could open the FTP address (tried: %1).")
-                                      .arg(tried.join(QStringLiteral(", ")));
+    r.problem =
+        tried.isEmpty()
+            ? tr("No program on this computer opens FTP addresses.")
+            : tr("No program could open the FTP address (tried: %1).").arg(tried.join(QStringLiteral(", ")));
     return r;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The platform's services on Qt, for Linux first.
 
+#include <QCoreApplication>
+
 #include "platform.h"
 
 class QNetworkAccessManager;
@@ -9,6 +11,8 @@ namespace brindle {
 
 class QtServices : public Services
 {
+    Q_DECLARE_TR_FUNCTIONS(QtServices)
+
 public:
     // `dialogs` asks before a shell request replaces or deletes a file, and reports its failures.
     explicit QtServices(Dialogs& dialogs);
