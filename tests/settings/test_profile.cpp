@@ -13,9 +13,11 @@
 #include "modINI.h"
 #include "profilestore.h"
 #include "testfolder.h"
+#include "unprivileged.h"
 
 using namespace brindle;
 using brindle::test::inodeOf;
+using brindle::test::runUnprivileged;
 using brindle::test::TestFolder;
 
 namespace {
@@ -40,21 +42,6 @@ struct Failures
     settings::FailureSubscription writeSubscription =
         settings::onWriteFailure([this](const settings::ProfileFailure& f) { writes.append(f); });
 };
-
-// Runs `body` in a child process, as an unprivileged user when the tests run as root, so that
-// file permissions mean something. Returns the child's exit code.
-int runUnprivileged(const std::function<int()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(90);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
 
 } // namespace
 
