@@ -80,10 +80,14 @@ void WorkingWindow::setProgress(qint64 done, qint64 total)
     prgWorking->setRange(0, kSteps);
     prgWorking->setTextVisible(true);
     prgWorking->setValue(static_cast<int>(qBound<qint64>(0, done, total) * kSteps / total));
+    // Once all is done only the last flush is left, and it cannot be stopped.
+    cmdCancel->setEnabled(done < total);
 }
 
 void WorkingWindow::reject()
 {
+    if (!cmdCancel->isEnabled())
+        return;
     finish();
     emit cancelled();
 }

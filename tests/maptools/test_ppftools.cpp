@@ -142,6 +142,7 @@ private slots:
     void builtInMake();
     void builtInStopLeavesMapWhole_data();
     void builtInStopLeavesMapWhole();
+    void workingWindowCancelOnlyWhileItCanStop();
     void cancelledDialogStopsApply_data();
     void cancelledDialogStopsApply();
 };
@@ -490,6 +491,29 @@ void TestPpfTools::builtInStopLeavesMapWhole()
     QCOMPARE(hashOf(f.map()), before);
     QCOMPARE(f.mapFolder(), (QStringList{"ascension map.map", "ascension modded.map"}));
     QVERIFY(!QFile::exists(f.folder.file("Resources/Recently_PPFed_Map.map")));
+}
+
+void TestPpfTools::workingWindowCancelOnlyWhileItCanStop()
+{
+    QWidget window;
+    WorkingWindow working(QStringLiteral("Applying"), &window);
+    QSignalSpy cancelled(&working, &WorkingWindow::cancelled);
+    working.start(std::chrono::milliseconds(0));
+    QTRY_VERIFY(working.isVisible());
+    auto* cancel = working.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    QVERIFY(cancel);
+
+    working.setProgress(1000, 1000);
+    QVERIFY(!cancel->isEnabled());
+    QTest::keyClick(&working, Qt::Key_Escape);
+    QCOMPARE(cancelled.size(), 0);
+    QVERIFY(working.isVisible());
+
+    working.setProgress(500, 1000);
+    QVERIFY(cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!working.isVisible());
 }
 
 void TestPpfTools::cancelledDialogStopsApply_data()
