@@ -24,7 +24,8 @@ public:
     // Cancels the work and waits for it: the library leaves the files whole when it stops.
     ~PpfRun() override;
 
-    // The library stops at its next step; `finished` follows with a Cancelled report.
+    // The library stops at its next step; `finished` follows, with a Cancelled report unless the
+    // work was already past the point where it could stop.
     void cancel() override;
 
 signals:
