@@ -1,7 +1,8 @@
 #pragma once
-// "Apply a PPF" and "Make a PPF": the PPF 3.0 tools appf3.exe and mppf3.exe in Resources do the
-// patching; this asks for the files, keeps the user's files safe around the tool's run and tells
-// how the run ended from what the tool printed (its exit code is always 0).
+// "Apply a PPF" and "Make a PPF". When the PPF 3.0 tools appf3.exe and mppf3.exe lie in Resources
+// they do the patching, and how a run ended is read from what the tool printed (its exit code is
+// always 0); without them the built-in PPF engine does it on a thread of its own. Either way this
+// asks for the files, keeps the user's files safe around the run and reports how it ended.
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include "outcome.h"
 #include "platform.h"
+#include "ppfrun.h"
 
 class QWidget;
 
@@ -51,7 +53,8 @@ public:
     static QString safetyCopy();
 
 signals:
-    // `output` is what the tool printed, empty when it did not run.
+    // `output` is what the tool printed, empty when it did not run; with the built-in engine,
+    // its report.
     void applyFinished(brindle::Outcome outcome, const QString& output);
     void createFinished(brindle::Outcome outcome, const QString& output);
 
@@ -65,26 +68,34 @@ private:
     struct Run
     {
         Kind kind = Kind::Apply;
-        QString map;      // apply: the map being patched
-        QString patch;    // the patch file
-        QString setAside; // make: an earlier file at the patch's path, moved here meanwhile
+        QString map;          // apply: the map being patched
+        QString patch;        // the patch file
+        QString setAside;     // make: where an earlier file at the patch's path is kept meanwhile
+        bool builtIn = false; // the built-in engine, not the tool
     };
 
-    bool toolPresent(const QString& tool);
     bool alreadyRunning();
     void start(const QString& tool, const QStringList& arguments, Run run, const QString& working);
+    void startBuiltIn(PpfRun::Work work, Run run, const QString& working);
+    void watch(std::unique_ptr<Job> job, const QString& working);
+    void endJob();
     void finished(const ProcessResult& result);
+    void builtInFinished(const ppf::Report& report);
     Outcome finishApply(const Run& run, const ProcessResult& result, const QString& output);
+    Outcome finishApplyBuiltIn(const ppf::Report& report);
     Outcome finishMake(const Run& run, const ProcessResult& result, const QString& output);
+    Outcome finishMakeBuiltIn(const Run& run, const ppf::Report& report);
+    // Make, for both: the earlier patch to the trash once a new one is made, else back in place.
+    Outcome endMake(const Run& run, bool made, QString what, bool cancelled, const QString& detail);
     // Make: takes away what a failed run wrote and puts the earlier patch back.
-    bool undoMake(const Run& run);
+    bool putBack(const Run& run);
 
     Dialogs& dialogs_;
     Services& services_;
     QWidget* window_;
     std::chrono::milliseconds workingDelay_;
     FileDialogState cndPPF, cndSource, cndDest; // shared by both, as one set of dialogs
-    std::unique_ptr<ProcessJob> job_;
+    std::unique_ptr<Job> job_;
     std::unique_ptr<WorkingWindow> working_;
     Run run_;
 };

@@ -78,6 +78,9 @@ struct MakeOptions
     bool validation = true;
     int imageType = 0; // 0 or 1
     Progress progress;
+    // Where a file already at the patch's path is kept when the new patch takes its place, on the
+    // same file system (a second name, no copy); empty to let it go. Untouched when nothing is made.
+    std::string keepOldAs;
 };
 
 // Reads the patch's header and FILE_ID.DIZ and counts its records. Done, or Refused with the

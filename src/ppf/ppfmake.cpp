@@ -199,7 +199,9 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
         out.put(kDizEnd.data(), kDizEnd.size());
         putLE(out, options.fileIdDiz->size(), 2);
     }
-    if (!out.flush(error) || !work.commit(error))
+    // Asked again now: only a file that is there can be kept.
+    const bool keep = !options.keepOldAs.empty() && bigfile::resolvePath(patchPath, ignored).has_value();
+    if (!out.flush(error) || !work.commit(error, keep ? options.keepOldAs : std::string()))
         return finish(r, Status::Failed, error);
     if (progress)
         progress(total, total);

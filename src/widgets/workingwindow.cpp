@@ -69,8 +69,25 @@ void WorkingWindow::finish()
     }
 }
 
+void WorkingWindow::setProgress(qint64 done, qint64 total)
+{
+    if (total <= 0) {
+        prgWorking->setRange(0, 0);
+        prgWorking->setTextVisible(false);
+        return;
+    }
+    constexpr int kSteps = 1000; // the bar's range is an int; a map's size is not
+    prgWorking->setRange(0, kSteps);
+    prgWorking->setTextVisible(true);
+    prgWorking->setValue(static_cast<int>(qBound<qint64>(0, done, total) * kSteps / total));
+    // Once all is done only the last flush is left, and it cannot be stopped.
+    cmdCancel->setEnabled(done < total);
+}
+
 void WorkingWindow::reject()
 {
+    if (!cmdCancel->isEnabled())
+        return;
     finish();
     emit cancelled();
 }

@@ -24,6 +24,9 @@ public:
     void start(std::chrono::milliseconds delay);
     // Hides the window and gives the cursor back; no `cancelled` follows.
     void finish();
+    // How far the work is, for work that can tell; until then the bar only says it is busy. At
+    // the end Cancel is disabled: the work is past the point where it could stop.
+    void setProgress(qint64 done, qint64 total);
 
 signals:
     // Cancel was clicked, or the window was closed.

@@ -45,10 +45,11 @@ void TestMapToolsWiring::buttonsReachTheirTools()
     QVERIFY(dialogs.messages.last().message.text.startsWith(QStringLiteral("Please locate the Halo 2 map")));
     QVERIFY(services.shellRequests.isEmpty());
 
-    w->cmdApplyPPFButton()->click(); // no tools in Resources
-    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("appf3.exe")));
+    dialogs.dialogAnswers << std::nullopt << std::nullopt;
+    w->cmdApplyPPFButton()->click();
+    QCOMPARE(dialogs.messages.last().message.text, QStringLiteral("Please specify your PPF."));
     w->cmdCreatePPFButton()->click();
-    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("mppf3.exe")));
+    QCOMPARE(dialogs.messages.last().message.text, QStringLiteral("Please specify your unmodded map."));
     w->cmdOMFButton()->click();
     QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("mod folder")));
 

@@ -1,15 +1,19 @@
 // Applying and making PPF patches with stand-ins for appf3.exe and mppf3.exe: shell scripts under
 // those names in the program's Resources folder that record their arguments and print what the
-// real tools print. Real processes, real copies.
+// real tools print. Real processes, real copies. Without them, the built-in engine on real maps.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include "fakeplatform.h"
+#include "ppf.h"
+#include "ppfbuilder.h"
 #include "ppftools.h"
 #include "privatetrash.h"
 #include "qtservices.h"
@@ -97,7 +101,27 @@ struct Fixture
     {
         return QDir(folder.file("my patches")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
+    // Every file beside the maps, hidden ones included: a leftover work file shows here.
+    QStringList mapFolder() const
+    {
+        return QDir(folder.file("my maps")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 };
+
+QByteArray ppfFixture(const char* name)
+{
+    return test::fixture(QStringLiteral("ppf/") + QLatin1String(name));
+}
+
+QByteArray hashOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
+}
 
 } // namespace
 
@@ -112,8 +136,13 @@ private slots:
     void make();
     void makeStoppedPutsPatchBack();
     void makeRefusesToWriteOverAMap();
-    void missingTool_data();
-    void missingTool();
+    void builtInApply_data();
+    void builtInApply();
+    void builtInMake_data();
+    void builtInMake();
+    void builtInStopLeavesMapWhole_data();
+    void builtInStopLeavesMapWhole();
+    void workingWindowCancelOnlyWhileItCanStop();
     void cancelledDialogStopsApply_data();
     void cancelledDialogStopsApply();
 };
@@ -257,27 +286,234 @@ void TestPpfTools::makeRefusesToWriteOverAMap()
     QCOMPARE(f.folder.readFile("my maps/ascension modded.map"), QByteArray("modded map"));
 }
 
-void TestPpfTools::missingTool_data()
+void TestPpfTools::builtInApply_data()
 {
-    QTest::addColumn<bool>("apply");
-    QTest::addRow("apply") << true;
-    QTest::addRow("make") << false;
+    QTest::addColumn<QByteArray>("map");
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<QByteArray>("result"); // the map afterwards
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("said"); // part of the report
+
+    const QByteArray original = ppfFixture("original.bin"), modified = ppfFixture("modified.bin");
+    const QByteArray undo = ppfFixture("undo.ppf");
+    QTest::addRow("PPF 3.0 with undo data")
+        << original << undo << modified << true << int(Outcome::Done) << "7 records";
+    QTest::addRow("the patch's description") << original << ppfFixture("described.ppf") << modified << true
+                                             << int(Outcome::Done) << "Ascension sniper fix";
+    QTest::addRow("another map refused by validation")
+        << ppfFixture("other.bin") << undo << ppfFixture("other.bin") << false << int(Outcome::Failed)
+        << "validation failed";
+    QTest::addRow("already patched") << modified << undo << modified << false << int(Outcome::Done)
+                                     << "already patched";
+    QTest::addRow("truncated patch") << original << undo.left(undo.size() - 3) << original << false
+                                     << int(Outcome::Failed) << "not applied";
 }
 
-void TestPpfTools::missingTool()
+void TestPpfTools::builtInApply()
 {
-    QFETCH(bool, apply);
-    Fixture f;
-    // No dialog is scripted: asking for a file would fail the test.
-    if (apply)
-        f.tools.cmdApplyPPF_Click();
+    QFETCH(QByteArray, map);
+    QFETCH(QByteArray, patch);
+    QFETCH(QByteArray, result);
+    QFETCH(bool, applied);
+    QFETCH(int, outcome);
+    QFETCH(QString, said);
+    Fixture f; // no tools in Resources
+    f.folder.writeFile("my maps/ascension map.map", map);
+    f.folder.writeFile("my patches/sniper fix.ppf", patch);
+    const auto inode = test::inodeOf(f.map());
+    f.dialogs.dialogAnswers << f.patch() << f.map();
+    QSignalSpy finished(&f.tools, &PpfTools::applyFinished);
+
+    f.tools.cmdApplyPPF_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+
+    // The same questions as with the tool, then the report.
+    QCOMPARE(f.dialogs.messages.size(), 3);
+    QCOMPARE(f.dialogs.messages[0].message.text, QStringLiteral("Please specify your PPF."));
+    QVERIFY(f.dialogs.messages[1].message.text.startsWith(QStringLiteral("Please specify the map")));
+    const Message& report = f.dialogs.messages[2].message;
+    QVERIFY2((report.text + report.detail).contains(said), qPrintable(report.text + " | " + report.detail));
+    QCOMPARE(finished[0][0].value<Outcome>(), Outcome(outcome));
+    QVERIFY(report.icon == (outcome == int(Outcome::Failed) ? Icon::Exclamation : Icon::None));
+    if (applied)
+        QVERIFY2(report.text.contains(QStringLiteral("applied successfully")), qPrintable(report.text));
     else
-        f.tools.cmdCreatePPF_Click();
-    QCOMPARE(f.dialogs.messages.size(), 1);
-    const Message& m = f.dialogs.messages[0].message;
-    QVERIFY(m.text.contains(apply ? QStringLiteral("appf3.exe") : QStringLiteral("mppf3.exe")));
-    QCOMPARE(m.detail, f.folder.file(apply ? "Resources/appf3.exe" : "Resources/mppf3.exe"));
+        QVERIFY2((report.text + report.detail).contains(QStringLiteral("map was not changed")),
+                 qPrintable(report.text + " | " + report.detail));
+
+    QCOMPARE(f.folder.readFile("my maps/ascension map.map"), result);
+    // Patched maps are new files; the map as it was is the safety copy. Unpatched ones are untouched.
+    if (applied) {
+        QCOMPARE(f.folder.readFile("Resources/Recently_PPFed_Map.map"), map);
+        QCOMPARE(test::inodeOf(f.folder.file("Resources/Recently_PPFed_Map.map")), inode);
+    } else {
+        QCOMPARE(test::inodeOf(f.map()), inode);
+        QVERIFY(!QFile::exists(f.folder.file("Resources/Recently_PPFed_Map.map")));
+    }
+    QCOMPARE(f.mapFolder(), (QStringList{"ascension map.map", "ascension modded.map"}));
+    QVERIFY(!f.tools.isRunning());
+}
+
+void TestPpfTools::builtInMake_data()
+{
+    QTest::addColumn<QByteArray>("unmodded");
+    QTest::addColumn<QByteArray>("modded");
+    QTest::addColumn<QByteArray>("earlier"); // a patch already at the chosen path, or null
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("said"); // part of the report
+
+    const QByteArray original = ppfFixture("original.bin"), modified = ppfFixture("modified.bin");
+    const QByteArray earlier = "EARLIER PATCH";
+    QTest::addRow("new patch") << original << modified << QByteArray() << true << "records";
+    QTest::addRow("over an earlier patch") << original << modified << earlier << true << "records";
+    QTest::addRow("longer modded map") << original << modified + "more" << earlier << true << "4 bytes added";
+    QTest::addRow("shorter modded map") << original << modified.left(4096) << earlier << false << "shorter";
+    QTest::addRow("the same maps") << original << original << QByteArray() << false << "same";
+}
+
+void TestPpfTools::builtInMake()
+{
+    QFETCH(QByteArray, unmodded);
+    QFETCH(QByteArray, modded);
+    QFETCH(QByteArray, earlier);
+    QFETCH(bool, made);
+    QFETCH(QString, said);
+    test::PrivateTrash trash;
+    Fixture f; // no tools in Resources
+    f.folder.writeFile("my maps/ascension map.map", unmodded);
+    f.folder.writeFile("my maps/ascension modded.map", modded);
+    if (!earlier.isNull())
+        f.folder.writeFile("my patches/sniper fix.ppf", earlier);
+    f.dialogs.dialogAnswers << f.map() << f.modded() << f.patch();
+    QSignalSpy finished(&f.tools, &PpfTools::createFinished);
+
+    f.tools.cmdCreatePPF_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+
+    QCOMPARE(f.dialogs.messages.size(), 4);
+    QCOMPARE(f.dialogs.messages[2].message.text,
+             QStringLiteral("Please specify where you want you PPF to be."));
+    const Message& report = f.dialogs.messages[3].message;
+    QVERIFY2((report.text + report.detail).contains(said), qPrintable(report.text + " | " + report.detail));
+    QCOMPARE(finished[0][0].value<Outcome>(), made ? Outcome::Done : Outcome::Failed);
+    QVERIFY(report.icon == (made ? Icon::None : Icon::Exclamation));
+    // The maps are only read.
+    QCOMPARE(f.folder.readFile("my maps/ascension map.map"), unmodded);
+    QCOMPARE(f.folder.readFile("my maps/ascension modded.map"), modded);
+
+    if (made) {
+        // What `c -u` makes, and the engine applies it to give the modded map.
+        const ppf::Report info = ppf::info(f.patch().toStdString());
+        QVERIFY2(info.ok(), info.message.c_str());
+        QVERIFY(info.patch.hasUndo && info.patch.hasValidation);
+        f.folder.writeFile("my maps/copy.map", unmodded);
+        const ppf::Report applied =
+            ppf::apply(f.folder.file("my maps/copy.map").toStdString(), f.patch().toStdString());
+        QVERIFY2(applied.ok(), applied.message.c_str());
+        QCOMPARE(f.folder.readFile("my maps/copy.map"), modded);
+        QCOMPARE(f.patchFolder(), QStringList{"sniper fix.ppf"});
+        // A replaced patch is in the trash, not destroyed.
+        const QStringList trashed = trash.names();
+        QCOMPARE(trashed.size(), earlier.isNull() ? 0 : 1);
+        if (!earlier.isNull()) {
+            QFile file(trash.file(trashed[0]));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlier);
+        }
+    } else {
+        // The earlier patch as it was, and nothing left aside.
+        QCOMPARE(f.folder.readFile("my patches/sniper fix.ppf"), earlier);
+        QCOMPARE(f.patchFolder(), earlier.isNull() ? QStringList{} : QStringList{"sniper fix.ppf"});
+        QVERIFY(trash.names().isEmpty());
+    }
+}
+
+void TestPpfTools::builtInStopLeavesMapWhole_data()
+{
+    QTest::addColumn<bool>("closing"); // the program closes instead of Cancel being clicked
+    QTest::addRow("Cancel") << false;
+    QTest::addRow("the program closes") << true;
+}
+
+void TestPpfTools::builtInStopLeavesMapWhole()
+{
+    QFETCH(bool, closing);
+    Fixture f;
+    // A map of 256 MB, mostly a hole, with bytes of its own at both ends, and a patch at its end.
+    constexpr qint64 kSize = qint64(256) << 20;
+    {
+        QFile map(f.map());
+        QVERIFY(map.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(map.resize(kSize));
+        QVERIFY(map.write(test::noise(4096, 1)) == 4096);
+        QVERIFY(map.seek(kSize - 4096) && map.write(test::noise(4096, 2)) == 4096);
+    }
+    f.folder.writeFile("my patches/sniper fix.ppf",
+                       test::ppf3({{quint64(kSize - 16), QByteArray(16, '\xAB'), {}}}, false));
+    const QByteArray before = hashOf(f.map());
+    const auto inode = test::inodeOf(f.map());
+    f.dialogs.dialogAnswers << f.patch() << f.map();
+
+    // The working window at once, stopped as soon as its bar shows the work under way.
+    auto tools = std::make_unique<PpfTools>(f.dialogs, f.services, &f.window, std::chrono::milliseconds(0));
+    QSignalSpy finished(tools.get(), &PpfTools::applyFinished);
+    bool stopped = false;
+    tools->cmdApplyPPF_Click();
+    auto* working = f.window.findChild<WorkingWindow*>(QStringLiteral("frmWorking"));
+    QVERIFY(working);
+    auto* bar = working->findChild<QProgressBar*>(QStringLiteral("prgWorking"));
+    QVERIFY(bar);
+    connect(bar, &QProgressBar::valueChanged, working, [&](int value) {
+        if (stopped || value <= 0 || !working->isVisible())
+            return;
+        stopped = true;
+        QVERIFY(tools->isRunning());
+        if (closing)
+            QMetaObject::invokeMethod(
+                &f.window, [&] { tools.reset(); }, Qt::QueuedConnection);
+        else
+            QTest::mouseClick(working->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+
+    if (closing) {
+        QTRY_VERIFY_WITH_TIMEOUT(!tools, 20000);
+        QCOMPARE(f.dialogs.messages.size(), 2); // no report from a handler that is gone
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished[0][0].value<Outcome>(), Outcome::Cancelled);
+        QCOMPARE(f.dialogs.messages.last().message.text,
+                 QStringLiteral("Patching was stopped. Your map was not changed."));
+    }
+    QVERIFY(stopped);
+    QCOMPARE(QFileInfo(f.map()).size(), kSize);
+    QCOMPARE(test::inodeOf(f.map()), inode);
+    QCOMPARE(hashOf(f.map()), before);
+    QCOMPARE(f.mapFolder(), (QStringList{"ascension map.map", "ascension modded.map"}));
     QVERIFY(!QFile::exists(f.folder.file("Resources/Recently_PPFed_Map.map")));
+}
+
+void TestPpfTools::workingWindowCancelOnlyWhileItCanStop()
+{
+    QWidget window;
+    WorkingWindow working(QStringLiteral("Applying"), &window);
+    QSignalSpy cancelled(&working, &WorkingWindow::cancelled);
+    working.start(std::chrono::milliseconds(0));
+    QTRY_VERIFY(working.isVisible());
+    auto* cancel = working.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    QVERIFY(cancel);
+
+    working.setProgress(1000, 1000);
+    QVERIFY(!cancel->isEnabled());
+    QTest::keyClick(&working, Qt::Key_Escape);
+    QCOMPARE(cancelled.size(), 0);
+    QVERIFY(working.isVisible());
+
+    working.setProgress(500, 1000);
+    QVERIFY(cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!working.isVisible());
 }
 
 void TestPpfTools::cancelledDialogStopsApply_data()

@@ -99,6 +99,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void makeRefuses();
+    void makeKeepsEarlierPatch();
     void handBuiltPatches_data();
     void handBuiltPatches();
     void damagedPatchesRefused_data();
@@ -401,6 +402,41 @@ void TestPpf::makeRefuses()
         ppf::make(pathIn(folder, "missing.bin"), pathIn(folder, "long.bin"), pathIn(folder, "p.ppf")),
         Status::Failed);
     QCOMPARE(entries(folder.path()), QStringList({"long.bin", "same.bin", "short.bin"}));
+}
+
+void TestPpf::makeKeepsEarlierPatch()
+{
+    TestFolder folder;
+    const QByteArray data = noise(5000, 9);
+    folder.writeFile("unmodded.bin", data);
+    folder.writeFile("modded.bin", flip(data, 4990, 10));
+    folder.writeFile("p.ppf", "EARLIER PATCH");
+    ppf::MakeOptions options;
+    options.keepOldAs = pathIn(folder, "p.ppf.old");
+
+    // Nothing made: the earlier patch stays where it is, and no second name appears.
+    auto same = ppf::make(pathIn(folder, "unmodded.bin"), pathIn(folder, "unmodded.bin"),
+                          pathIn(folder, "p.ppf"), options);
+    COMPARE_STATUS(same, Status::NothingToDo);
+    QCOMPARE(entries(folder.path()), QStringList({"modded.bin", "p.ppf", "unmodded.bin"}));
+
+    const auto earlierInode = inodeOf(folder.file("p.ppf"));
+    auto made = ppf::make(pathIn(folder, "unmodded.bin"), pathIn(folder, "modded.bin"),
+                          pathIn(folder, "p.ppf"), options);
+    COMPARE_STATUS(made, Status::Done);
+    QCOMPARE(folder.readFile("p.ppf.old"), QByteArray("EARLIER PATCH"));
+    QCOMPARE(inodeOf(folder.file("p.ppf.old")), earlierInode); // kept, not copied
+    folder.writeFile("map.bin", data);
+    COMPARE_STATUS(ppf::apply(pathIn(folder, "map.bin"), pathIn(folder, "p.ppf")), Status::Done);
+    QCOMPARE(folder.readFile("map.bin"), flip(data, 4990, 10));
+
+    // With no earlier file there is nothing to keep.
+    options.keepOldAs = pathIn(folder, "q.ppf.old");
+    COMPARE_STATUS(ppf::make(pathIn(folder, "unmodded.bin"), pathIn(folder, "modded.bin"),
+                             pathIn(folder, "q.ppf"), options),
+                   Status::Done);
+    QVERIFY(!QFile::exists(folder.file("q.ppf.old")));
+    QCOMPARE(folder.readFile("q.ppf"), folder.readFile("p.ppf"));
 }
 
 void TestPpf::handBuiltPatches_data()
