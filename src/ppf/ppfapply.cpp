@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fileio.h"
@@ -155,23 +156,33 @@ void overlay(std::array<unsigned char, kBlockSize>& area, std::uint64_t areaOffs
         std::memcpy(area.data() + (lo - areaOffset), bytes + (lo - record.offset), hi - lo);
 }
 
+// Opens a patch and reads its layout; the report to give at once when either fails.
+std::optional<Report> openPatch(const std::string& patchPath, bigfile::InputFile& patch, Layout& layout,
+                                const std::string& refusal)
+{
+    std::string error;
+    if (!patch.open(patchPath, error))
+        return finish({}, Status::Failed, error);
+    switch (readLayout(patch, layout, error)) {
+    case ReadStatus::Ok:
+        return std::nullopt;
+    case ReadStatus::Malformed:
+        return finish({}, Status::Refused, "The patch " + patchPath + " " + refusal + ": " + error + ".");
+    case ReadStatus::IoError:
+        return finish({}, Status::Failed, error);
+    }
+    return std::nullopt;
+}
+
 Report run(const std::string& mapPathGiven, const std::string& patchPath, const ApplyOptions& options,
            bool undoing)
 {
     Report r;
     std::string error;
     bigfile::InputFile patch;
-    if (!patch.open(patchPath, error))
-        return finish(r, Status::Failed, error);
     Layout layout;
-    switch (readLayout(patch, layout, error)) {
-    case ReadStatus::Ok:
-        break;
-    case ReadStatus::Malformed:
-        return finish(r, Status::Refused, "The patch " + patchPath + " was not used: " + error + ".");
-    case ReadStatus::IoError:
-        return finish(r, Status::Failed, error);
-    }
+    if (std::optional<Report> failed = openPatch(patchPath, patch, layout, "was not used"))
+        return *failed;
     r.patch = layout.info;
     if (undoing && !layout.undo)
         return finish(r, Status::Refused,
@@ -382,17 +393,9 @@ Report info(const std::string& patchPath)
     Report r;
     std::string error;
     bigfile::InputFile patch;
-    if (!patch.open(patchPath, error))
-        return finish(r, Status::Failed, error);
     Layout layout;
-    switch (readLayout(patch, layout, error)) {
-    case ReadStatus::Ok:
-        break;
-    case ReadStatus::Malformed:
-        return finish(r, Status::Refused, "The patch " + patchPath + " cannot be used: " + error + ".");
-    case ReadStatus::IoError:
-        return finish(r, Status::Failed, error);
-    }
+    if (std::optional<Report> failed = openPatch(patchPath, patch, layout, "cannot be used"))
+        return *failed;
     r.patch = layout.info;
     RecordReader reader(patch, layout);
     Record rec;
