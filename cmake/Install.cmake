@@ -32,9 +32,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "desktop tool hub for Halo 2 map modders
- Brindle gathers the chores of Halo 2 map modding in one window: eight named
- boxes of your own tools, a one-slot backup and restore of a map, applying and
- making PPF patches, the console's map folder over FTP, your mod folder, a page
- of new mods and your favourite site.")
+# The long description; the summary above is its first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Brindle gathers the chores of Halo 2 map modding in one window: eight named
+boxes of your own tools, a one-slot backup and restore of a map, applying and
+making PPF patches (with the PPF 3.0 tools or its own engine), the console's
+map folder over FTP, your mod folder, a page of new mods and your favourite
+site. brindle-ppf applies, undoes and makes PPF patches from scripts.")
 include(CPack)

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 dpkg-deb --info "$deb"
 files=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 echo "$files"
-for f in ./usr/bin/brindle ./usr/share/applications/brindle.desktop ./usr/share/man/man1/brindle.1.gz \
+for f in ./usr/bin/brindle ./usr/bin/brindle-ppf ./usr/share/applications/brindle.desktop ./usr/share/man/man1/brindle.1.gz \
          ./usr/share/icons/hicolor/48x48/apps/brindle.png ./usr/share/icons/hicolor/scalable/apps/brindle.svg; do
     grep -qx "$f" <<<"$files" || fail "$f is not in the package"
 done
