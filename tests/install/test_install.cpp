@@ -58,6 +58,7 @@ void TestInstall::initTestCase()
 void TestInstall::laysOutTheUsualPlaces()
 {
     QVERIFY(QFileInfo(prefix_.filePath("bin/brindle")).isExecutable());
+    QVERIFY(QFileInfo(prefix_.filePath("bin/brindle-ppf")).isExecutable());
     QVERIFY(QFile::exists(prefix_.filePath("share/applications/brindle.desktop")));
     QVERIFY(QFile::exists(prefix_.filePath("share/man/man1/brindle.1.gz")));
     for (int size : {16, 32, 48, 64, 128, 256}) {
