@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 
 #include "backdrop.h"
 #include "config.h"
+#include "version.h"
 
 namespace brindle {
 
@@ -242,6 +244,16 @@ frmHelp::frmHelp(Dialogs& dialogs, Services& services, QWidget* parent)
     column->addSpacing(Command1->sizeHint().height() / 3);
     column->addLayout(bottom);
     column->addWidget(Label15);
+    // Which release this is and where this copy keeps its settings, which differs between a
+    // portable and an installed copy.
+    auto* lblVersion = label(
+        "lblVersion",
+        tr("Version %1. Your settings are kept in %2")
+            .arg(QString::fromLatin1(version::kText), QDir::toNativeSeparators(config::settingsFilePath())),
+        this);
+    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblVersion->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(lblVersion);
 
     // As wide as the design (6975 twips), or the bottom row if the font needs more; as tall as the
     // wrapped paragraphs need.

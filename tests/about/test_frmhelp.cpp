@@ -1,6 +1,7 @@
 // The about window: its texts, and links that open their sites by mouse and keyboard.
 
 #include <QAccessible>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "fakeplatform.h"
 #include "findchild.h"
 #include "frmHelp.h"
+#include "testfolder.h"
 
 using namespace brindle;
 using test::child;
@@ -41,6 +43,7 @@ private slots:
     void otherLabelsDoNothing();
     void browserFailureIsTold();
     void okCloses();
+    void tellsVersionAndWhereSettingsAre();
 };
 
 void TestFrmHelp::texts_data()
@@ -187,6 +190,15 @@ void TestFrmHelp::okCloses()
     QTest::mouseClick(child<QPushButton>(&s.window, "Command1"), Qt::LeftButton);
     QVERIFY(!s.window.isVisible());
     QVERIFY(s.services.browsed.isEmpty());
+}
+
+void TestFrmHelp::tellsVersionAndWhereSettingsAre()
+{
+    test::TestFolder folder; // the program folder of this copy
+    Shown s;
+    const QString text = child<QLabel>(&s.window, "lblVersion")->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Version 3.")), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(folder.file("Settings.ini"))), qPrintable(text));
 }
 
 QTEST_MAIN(TestFrmHelp)
