@@ -13,6 +13,9 @@
 #include "profiletext.h"
 #include "textcase.h"
 
+// A UTF-16 file grows by half as UTF-8.
+static_assert(brindle::settings::kMaxProfileBytes / 2 * 3 < brindle::settings::ProfileText::kMaxTextBytes);
+
 namespace brindle::settings {
 
 namespace {

@@ -24,6 +24,15 @@ std::string_view stripQuotes(std::string_view v)
     return v;
 }
 
+// FNV-1a over a folded name.
+std::uint32_t hashOf(std::string_view folded)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : folded)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
 } // namespace
 
 std::string_view trimProfileBlanks(std::string_view s)
@@ -57,6 +66,7 @@ void ProfileText::parse()
     const std::size_t size = t.size();
     sections_.clear();
     sectionIndex_.clear();
+    lastSection_ = static_cast<std::size_t>(-1);
     sections_.push_back(Section{});
     sections_[0].insertAt = textBegin_;
     sectionIndex_.emplace(std::string(), 0);
@@ -131,22 +141,101 @@ void ProfileText::parse()
         }
         current->insertAt = hasBreak ? next : lineEnd;
         current->insertNeedsBreak = !hasBreak;
-        if (current->keyIndex.try_emplace(foldCase(t.substr(b, key.nameEnd - b)), current->keys.size())
-                .second)
-            current->keys.push_back(key);
+        addKey(*current, key);
     }
+}
+
+std::size_t ProfileText::keyIndex(const Section& section, std::string_view folded, std::uint32_t hash) const
+{
+    if (section.table.empty())
+        return kNotFound;
+    const std::size_t mask = section.table.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Section::Slot& slot = section.table[i];
+        if (slot.index == kNoKey)
+            return kNotFound;
+        if (slot.hash == hash && nameIs(section.keys[slot.index], folded))
+            return slot.index;
+    }
+}
+
+void ProfileText::place(std::vector<Section::Slot>& table, Section::Slot slot)
+{
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (table[i].index != kNoKey)
+        i = (i + 1) & mask;
+    table[i] = slot;
+}
+
+bool ProfileText::addKey(Section& section, const Key& key)
+{
+    const std::string folded = foldCase(slice(key.nameBegin, key.nameEnd));
+    const std::uint32_t hash = hashOf(folded);
+    if (keyIndex(section, folded, hash) != kNotFound)
+        return false;
+    // At most three quarters full, so that a search soon meets a free slot.
+    if ((section.keys.size() + 1) * 4 > section.table.size() * 3) {
+        std::vector<Section::Slot> old = std::move(section.table);
+        section.table.assign(std::max<std::size_t>(16, old.size() * 2), Section::Slot{kNoKey, 0});
+        for (const Section::Slot& slot : old)
+            if (slot.index != kNoKey)
+                place(section.table, slot);
+    }
+    place(section.table, Section::Slot{static_cast<std::uint32_t>(section.keys.size()), hash});
+    section.keys.push_back(key);
+    return true;
 }
 
 const ProfileText::Section* ProfileText::findSection(std::string_view name) const
 {
-    auto it = sectionIndex_.find(foldCase(trimProfileBlanks(name)));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    std::string folded = foldCase(trimProfileBlanks(name));
+    if (lastSection_ < sections_.size() && folded == lastSectionName_)
+        return &sections_[lastSection_];
+    auto it = sectionIndex_.find(folded);
+    if (it == sectionIndex_.end())
+        return nullptr;
+    lastSection_ = it->second;
+    lastSectionName_ = std::move(folded);
+    nextKey_ = 0;
+    return &sections_[lastSection_];
+}
+
+bool ProfileText::nameIs(const Key& key, std::string_view folded) const
+{
+    const std::string_view name = slice(key.nameBegin, key.nameEnd);
+    if (!isAscii(name))
+        return foldCase(name) == folded;
+    if (name.size() != folded.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != folded[i])
+            return false;
+    }
+    return true;
 }
 
 const ProfileText::Key* ProfileText::findKey(const Section& section, std::string_view key) const
 {
-    auto it = section.keyIndex.find(foldCase(trimProfileBlanks(key)));
-    return it == section.keyIndex.end() ? nullptr : &section.keys[it->second];
+    const std::string folded = foldCase(trimProfileBlanks(key));
+    // Keys hold first occurrences only, so a key whose name matches is the one the index names.
+    const bool walking = lastSection_ < sections_.size() && &section == &sections_[lastSection_];
+    if (walking) {
+        const std::size_t end = std::min(nextKey_ + 2, section.keys.size());
+        for (std::size_t j = nextKey_; j < end; ++j) {
+            if (nameIs(section.keys[j], folded)) {
+                nextKey_ = j + 1;
+                return &section.keys[j];
+            }
+        }
+    }
+    const std::size_t found = keyIndex(section, folded, hashOf(folded));
+    if (found == kNotFound)
+        return nullptr;
+    if (walking)
+        nextKey_ = found + 1;
+    return &section.keys[found];
 }
 
 std::optional<std::string> ProfileText::value(std::string_view section, std::string_view key) const
@@ -259,7 +348,7 @@ void ProfileText::moveOffsets(const Edit& edit)
             if (edit.removed && k.nameBegin == edit.at) {
                 replaced = &k;
             } else if (k.lineBegin >= end) {
-                for (std::size_t* o :
+                for (std::uint32_t* o :
                      {&k.lineBegin, &k.lineEnd, &k.nameBegin, &k.nameEnd, &k.valueBegin, &k.valueEnd})
                     *o = moved(*o);
             }
@@ -298,9 +387,7 @@ void ProfileText::moveOffsets(const Edit& edit)
     describe(key, lineBegin, lineBegin, lineEnd);
     target->insertAt = edit.at + edit.inserted.size();
     target->insertNeedsBreak = false;
-    target->keyIndex.try_emplace(foldCase(t.substr(key.nameBegin, key.nameEnd - key.nameBegin)),
-                                 target->keys.size());
-    target->keys.push_back(key);
+    addKey(*target, key);
 }
 
 std::optional<std::string> ProfileText::withValue(std::string_view section, std::string_view key,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ class ProfileText
 {
 public:
     explicit ProfileText(std::string bytes = {});
+
+    // The longest text it takes: offsets into the text are 32-bit, which keeps the index of a
+    // large file small.
+    static constexpr std::uint64_t kMaxTextBytes = UINT32_MAX;
 
     const std::string& bytes() const { return raw_; }
 
@@ -59,9 +64,9 @@ public:
 private:
     struct Key
     {
-        std::size_t nameBegin = 0, nameEnd = 0; // as written in the file
-        std::size_t lineBegin = 0, lineEnd = 0;
-        std::size_t valueBegin = 0, valueEnd = 0;
+        std::uint32_t nameBegin = 0, nameEnd = 0; // as written in the file
+        std::uint32_t lineBegin = 0, lineEnd = 0;
+        std::uint32_t valueBegin = 0, valueEnd = 0;
         bool hasValue = false;
     };
     struct Section
@@ -70,8 +75,17 @@ private:
         std::size_t insertAt = 0;      // where a new key's line goes
         bool insertNeedsBreak = false; // the line before `insertAt` has no line break
         std::vector<Key> keys;         // in file order, first occurrences only
-        std::unordered_map<std::string, std::size_t> keyIndex;
+        // Where each key is in `keys`, by its folded name: open addressing, so that a file of
+        // thousands of keys costs no allocation per key. Empty, or a power of two in size.
+        struct Slot
+        {
+            std::uint32_t index; // in `keys`; kNoKey for a free slot
+            std::uint32_t hash;
+        };
+        std::vector<Slot> table;
     };
+    static constexpr std::uint32_t kNoKey = UINT32_MAX;
+    static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
     enum class Encoding
     {
         Bytes,
@@ -84,6 +98,11 @@ private:
     void moveOffsets(const Edit& edit);
     const Section* findSection(std::string_view name) const;
     const Key* findKey(const Section& section, std::string_view key) const;
+    // The index in section.keys of the key whose folded name is `folded`, or kNotFound.
+    std::size_t keyIndex(const Section& section, std::string_view folded, std::uint32_t hash) const;
+    // Adds the key unless the section has one of that name already; false then.
+    bool addKey(Section& section, const Key& key);
+    static void place(std::vector<Section::Slot>& table, Section::Slot slot);
     std::string_view slice(std::size_t begin, std::size_t end) const
     {
         return std::string_view(text()).substr(begin, end - begin);
@@ -95,6 +114,15 @@ private:
     std::size_t textBegin_ = 0;     // after a UTF-8 byte-order mark
     std::vector<Section> sections_; // [0] holds the lines before the first section header
     std::unordered_map<std::string, std::size_t> sectionIndex_;
+
+    // The section found last and where its next key probably is: reads that walk a section in
+    // file order, as the windows' fills do, find their key without hashing. Each guess is
+    // checked against the names in the text, so a wrong one only costs the hash lookup. So even
+    // reads change the object: it is not for use by several threads at once.
+    bool nameIs(const Key& key, std::string_view folded) const;
+    mutable std::string lastSectionName_; // folded
+    mutable std::size_t lastSection_ = static_cast<std::size_t>(-1);
+    mutable std::size_t nextKey_ = 0;
 };
 
 // Blanks as the settings file knows them: white space and the old end-of-file mark (Ctrl-Z).

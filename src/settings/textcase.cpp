@@ -1,6 +1,7 @@
 #include "textcase.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace brindle::settings {
 
@@ -68,6 +69,21 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t i, char32_t* decoded)
     return len;
 }
 
+// Where the run of ASCII bytes that starts at `i` ends.
+std::size_t asciiPrefixLength(std::string_view s, std::size_t i)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 char32_t lowerCase(char32_t c)
 {
     if (c < 0x80)
@@ -90,15 +106,16 @@ char32_t lowerCase(char32_t c)
 
 bool isAscii(std::string_view bytes)
 {
-    for (char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    return true;
+    return asciiPrefixLength(bytes, 0) == bytes.size();
 }
 
 bool isValidUtf8(std::string_view bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Settings are mostly ASCII: runs of it are passed over eight bytes at a time.
+        i = asciiPrefixLength(bytes, i);
+        if (i == bytes.size())
+            break;
         std::size_t n = utf8SequenceAt(bytes, i, nullptr);
         if (n == 0)
             return false;

@@ -24,6 +24,7 @@ private slots:
     void namesListsFirstOccurrences();
     void editedFileEqualsFreshParse_data();
     void editedFileEqualsFreshParse();
+    void readsInAnyOrderFindTheSameKeys();
 };
 
 // clang-format off
@@ -165,6 +166,41 @@ void TestProfileText::editedFileEqualsFreshParse()
         QCOMPARE(text.withValue("A", "a", "p"), fresh.withValue("A", "a", "p"));
     }
     QCOMPARE(text.value("A", "a"), std::optional<std::string>("short"));
+}
+
+// Reads are fastest in file order; in any other order, across sections, in other letter case
+// and among duplicates they must find the same keys.
+void TestProfileText::readsInAnyOrderFindTheSameKeys()
+{
+    constexpr int kItems = 300; // enough for the index of a section to grow several times
+    std::string file = "[A]\r\n";
+    for (int k = 1; k <= kItems; ++k)
+        file += "item" + std::to_string(k) + "=a" + std::to_string(k) + "\r\nlink" + std::to_string(k) +
+                "=l" + std::to_string(k) + "\r\n";
+    file +=
+        "ITEM7=duplicate\r\nflag\r\n\xC4rger=latin\r\n[B]\r\nitem1=b1\r\nitem2=b2\r\n[a]\r\nitem1=late\r\n";
+    const settings::ProfileText text(file);
+    auto item = [&](int k) { return text.value("A", "item" + std::to_string(k)); };
+    auto expected = [](int k) { return std::optional<std::string>("a" + std::to_string(k)); };
+
+    for (int k = 1; k <= kItems; ++k)
+        QCOMPARE(item(k), expected(k));
+    for (int k = kItems; k >= 1; --k)
+        QCOMPARE(item(k), expected(k));
+    for (int k = 1; k <= kItems; k += 7) {
+        QCOMPARE(item(k), expected(k));
+        QCOMPARE(text.value("a", "LINK" + std::to_string(k)),
+                 std::optional<std::string>("l" + std::to_string(k)));
+        QCOMPARE(text.value("B", "item1"), std::optional<std::string>("b1"));
+    }
+    using Value = std::optional<std::string>;
+    QCOMPARE(text.value("B", "item2"), Value("b2"));
+    QCOMPARE(text.value("B", "item3"), Value());
+    QCOMPARE(text.value("A", "item7"), Value("a7"));
+    QCOMPARE(text.value("A", "item301"), Value());
+    QCOMPARE(text.value("A", "flag"), Value());
+    QCOMPARE(text.value("A", "\xC3\xA4RGER"), Value("latin"));
+    QCOMPARE(text.value(" a ", " Item1 "), Value("a1"));
 }
 
 QTEST_APPLESS_MAIN(TestProfileText)
