@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -171,7 +173,32 @@ inline QStringList itemList(int box, int entries)
     return items;
 }
 
-// The main window's widgets and layout shape without the program behind them.
+// The window's picture, loaded and drawn as plain Qt does it.
+class BarePicture : public QWidget
+{
+public:
+    explicit BarePicture(QWidget* parent)
+        : QWidget(parent), picture_(QStringLiteral(":/brindle/background.jpg"))
+    {
+        if (picture_.isNull()) { // a baseline without its picture would flatter it
+            std::fputs("bench: the window's picture is missing from the resources\n", stderr);
+            std::exit(4);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+// The main window's widgets, picture and layout shape without the program behind them.
 class BareWindow : public QMainWindow
 {
 public:
@@ -181,7 +208,7 @@ public:
         menuBar()->addAction(QStringLiteral("Setup..."));
         menuBar()->addAction(QStringLiteral("Help"));
         menuBar()->addAction(QStringLiteral("Exit"));
-        auto* central = new QWidget(this);
+        auto* central = new BarePicture(this);
         setCentralWidget(central);
 
         const char* captions[] = {"Backup your current mod",
