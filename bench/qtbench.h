@@ -180,7 +180,7 @@ public:
     explicit BarePicture(QWidget* parent)
         : QWidget(parent), picture_(QStringLiteral(":/brindle/background.jpg"))
     {
-        if (picture_.isNull()) { // a baseline without its picture would flatter it
+        if (picture_.isNull()) { // without it the baseline would not be the same window
             std::fputs("bench: the window's picture is missing from the resources\n", stderr);
             std::exit(4);
         }
