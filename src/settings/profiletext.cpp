@@ -203,17 +203,7 @@ const ProfileText::Section* ProfileText::findSection(std::string_view name) cons
 
 bool ProfileText::nameIs(const Key& key, std::string_view folded) const
 {
-    const std::string_view name = slice(key.nameBegin, key.nameEnd);
-    if (!isAscii(name))
-        return foldCase(name) == folded;
-    if (name.size() != folded.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != folded[i])
-            return false;
-    }
-    return true;
+    return foldsTo(slice(key.nameBegin, key.nameEnd), folded);
 }
 
 const ProfileText::Key* ProfileText::findKey(const Section& section, std::string_view key) const

@@ -158,6 +158,20 @@ std::string foldCase(std::string_view name)
     return out;
 }
 
+bool foldsTo(std::string_view name, std::string_view folded)
+{
+    if (!isAscii(name))
+        return foldCase(name) == folded;
+    if (name.size() != folded.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != folded[i])
+            return false;
+    }
+    return true;
+}
+
 std::size_t utf8PrefixLength(std::string_view utf8, std::size_t maxChars)
 {
     // Every character takes at least one byte: a text of no more bytes fits as it is.

@@ -16,6 +16,8 @@ std::string toUtf8(std::string_view bytes);
 
 // A form of the name for comparing without regard to letter case (UTF-8).
 std::string foldCase(std::string_view name);
+// foldCase(name) == folded, without building the folded name when `name` is ASCII.
+bool foldsTo(std::string_view name, std::string_view folded);
 
 // Byte length of the first `maxChars` characters of valid UTF-8 text.
 std::size_t utf8PrefixLength(std::string_view utf8, std::size_t maxChars);
