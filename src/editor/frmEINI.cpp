@@ -142,7 +142,7 @@ void frmEINI::mnuSave_Click()
 
 void frmEINI::mnuRestore_Click()
 {
-    const QString flag = config::read(config::kIniBackedUp, keys::kBackedUpWidth);
+    const QString flag = config::read(config::kIniBackedUp);
     if (flag.isEmpty() || flag == u"no" || flag == u"No") {
         tell(dialogs_, this, tr("No backup to restore from!"), Icon::Exclamation);
         return;

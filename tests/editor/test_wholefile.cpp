@@ -154,11 +154,11 @@ void TestWholeFile::replaceSettingsMakesTheStoreReadAgain()
 {
     TestFolder folder;
     folder.setSettings("[A]\r\nk=one\r\n");
-    QCOMPARE(config::read({"A", "k"}, 64), QStringLiteral("one"));
+    QCOMPARE(config::read({"A", "k", 64}), QStringLiteral("one"));
     QString error;
     // Same size, same moment: only forgetting the cached copy shows the new value.
     QVERIFY(config::replaceSettingsFile("[A]\r\nk=two\r\n", error));
-    QCOMPARE(config::read({"A", "k"}, 64), QStringLiteral("two"));
+    QCOMPARE(config::read({"A", "k", 64}), QStringLiteral("two"));
 }
 
 void TestWholeFile::readTellsMissingFromFailed()

@@ -93,7 +93,7 @@ private slots:
     void pickStartsTheLinkOfThatEntry();
     void arrowKeysStartOnePerPress();
     void mouseSelectionStarts();
-    void linkIsReadAfreshAndCut();
+    void linkIsReadAfreshAndWhole();
     void typingStartsNothing();
     void emptyBoxStartsNothing();
     void failedStartIsExplained();
@@ -374,7 +374,7 @@ void TestFrmMain::mouseSelectionStarts()
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/t/b"));
 }
 
-void TestFrmMain::linkIsReadAfreshAndCut()
+void TestFrmMain::linkIsReadAfreshAndWhole()
 {
     const QByteArray before = complete("[combo2]\r\nitem1=x\r\nlink1=/old\r\n", {0, 1, 0, 0, 0, 0, 0, 0});
     Loaded l(before);
@@ -387,7 +387,8 @@ void TestFrmMain::linkIsReadAfreshAndCut()
     emit box->activated(0);
     QCOMPARE(l.services.starts.size(), 2);
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/old"));
-    QCOMPARE(l.services.starts[1].commandLine, longLink.left(127));
+    // Whole: a cut command line names another program.
+    QCOMPARE(l.services.starts[1].commandLine, longLink);
 }
 
 void TestFrmMain::typingStartsNothing()
