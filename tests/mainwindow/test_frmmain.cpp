@@ -91,6 +91,7 @@ private slots:
     void websiteCaptionIsCut();
     void loadLinkBoxesRefills();
     void pickStartsTheLinkOfThatEntry();
+    void eachBoxStartsItsOwnLinks();
     void arrowKeysStartOnePerPress();
     void mouseSelectionStarts();
     void linkIsReadAfreshAndWhole();
@@ -338,6 +339,27 @@ void TestFrmMain::pickStartsTheLinkOfThatEntry()
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/tools/my tools/b -x"));
     QCOMPARE(l.services.starts[0].style, WindowStyle::Normal);
     QCOMPARE(box->currentText(), QStringLiteral("b"));
+}
+
+void TestFrmMain::eachBoxStartsItsOwnLinks()
+{
+    QByteArray boxes;
+    QList<int> counts;
+    for (int n = 1; n <= frmMain::kBoxes; ++n) {
+        boxes +=
+            "[combo" + QByteArray::number(n) + "]\r\nitem1=x\r\nlink1=/box" + QByteArray::number(n) + "\r\n";
+        counts << 1;
+    }
+    Loaded l(complete(boxes, counts));
+    QStringList started, expected;
+    for (int n = frmMain::kBoxes; n >= 1; --n) {
+        l.window->linkBox(n)->setCurrentIndex(0);
+        emit l.window->linkBox(n)->activated(0);
+        expected << QStringLiteral("/box%1").arg(n);
+    }
+    for (const auto& start : l.services.starts)
+        started << start.commandLine;
+    QCOMPARE(started, expected);
 }
 
 void TestFrmMain::arrowKeysStartOnePerPress()
