@@ -74,7 +74,7 @@ void Application::createMapTools()
 void Application::showSetup()
 {
     if (!setup_) {
-        setup_ = new frmSetup(dialogs_, main_->entryCounts());
+        setup_ = new frmSetup(dialogs_);
         setup_->setAttribute(Qt::WA_DeleteOnClose);
         frmMain* main = main_.get();
         connect(setup_, &frmSetup::boxVisibilityChanged, main, &frmMain::setBoxVisible);

@@ -40,7 +40,7 @@ void QuickAccess::cmdOnline_Click()
 
 void QuickAccess::cmdWebsite_Click()
 {
-    const QString url = config::read(config::kSiteUrl, keys::kUrlWidth);
+    const QString url = config::read(config::kSiteUrl);
     if (url.trimmed().isEmpty()) {
         tell(
             dialogs_, window_,
@@ -55,10 +55,10 @@ void QuickAccess::cmdWebsite_Click()
 Outcome QuickAccess::ftp()
 {
     FtpSettings s;
-    s.ip = config::read(config::kXboxIp, keys::kIpWidth);
-    s.user = config::read(config::kXboxUser, keys::kUserWidth);
-    s.password = config::read(config::kXboxPass, keys::kPassWidth);
-    s.remoteFolder = config::read(config::kRemoteFolder, keys::kRemoteFolderWidth);
+    s.ip = config::read(config::kXboxIp);
+    s.user = config::read(config::kXboxUser);
+    s.password = config::read(config::kXboxPass);
+    s.remoteFolder = config::read(config::kRemoteFolder);
     const std::optional<QString> address = ftpAddress(s);
     if (!address) {
         tell(dialogs_, window_,
@@ -81,7 +81,7 @@ Outcome QuickAccess::ftp()
 Outcome QuickAccess::modFolder()
 {
     // Read back whole: a cut path would open another folder.
-    const QString folder = config::read(config::kModFolder, keys::kPathWidth);
+    const QString folder = config::read(config::kModFolder);
     if (folder.trimmed().isEmpty()) {
         tell(dialogs_, window_, tr("Please set your mod folder in setup before you use this feature."),
              Icon::Exclamation);

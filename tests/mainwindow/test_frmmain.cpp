@@ -91,9 +91,10 @@ private slots:
     void websiteCaptionIsCut();
     void loadLinkBoxesRefills();
     void pickStartsTheLinkOfThatEntry();
+    void eachBoxStartsItsOwnLinks();
     void arrowKeysStartOnePerPress();
     void mouseSelectionStarts();
-    void linkIsReadAfreshAndCut();
+    void linkIsReadAfreshAndWhole();
     void typingStartsNothing();
     void emptyBoxStartsNothing();
     void failedStartIsExplained();
@@ -340,6 +341,27 @@ void TestFrmMain::pickStartsTheLinkOfThatEntry()
     QCOMPARE(box->currentText(), QStringLiteral("b"));
 }
 
+void TestFrmMain::eachBoxStartsItsOwnLinks()
+{
+    QByteArray boxes;
+    QList<int> counts;
+    for (int n = 1; n <= frmMain::kBoxes; ++n) {
+        boxes +=
+            "[combo" + QByteArray::number(n) + "]\r\nitem1=x\r\nlink1=/box" + QByteArray::number(n) + "\r\n";
+        counts << 1;
+    }
+    Loaded l(complete(boxes, counts));
+    QStringList started, expected;
+    for (int n = frmMain::kBoxes; n >= 1; --n) {
+        l.window->linkBox(n)->setCurrentIndex(0);
+        emit l.window->linkBox(n)->activated(0);
+        expected << QStringLiteral("/box%1").arg(n);
+    }
+    for (const auto& start : l.services.starts)
+        started << start.commandLine;
+    QCOMPARE(started, expected);
+}
+
 void TestFrmMain::arrowKeysStartOnePerPress()
 {
     Loaded l(complete("[combo1]\r\nname=Tools\r\nitem1=a\r\nlink1=/t/1\r\nitem2=b\r\nlink2=/t/2\r\n"
@@ -374,7 +396,7 @@ void TestFrmMain::mouseSelectionStarts()
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/t/b"));
 }
 
-void TestFrmMain::linkIsReadAfreshAndCut()
+void TestFrmMain::linkIsReadAfreshAndWhole()
 {
     const QByteArray before = complete("[combo2]\r\nitem1=x\r\nlink1=/old\r\n", {0, 1, 0, 0, 0, 0, 0, 0});
     Loaded l(before);
@@ -387,7 +409,8 @@ void TestFrmMain::linkIsReadAfreshAndCut()
     emit box->activated(0);
     QCOMPARE(l.services.starts.size(), 2);
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/old"));
-    QCOMPARE(l.services.starts[1].commandLine, longLink.left(127));
+    // Whole: a cut command line names another program.
+    QCOMPARE(l.services.starts[1].commandLine, longLink);
 }
 
 void TestFrmMain::typingStartsNothing()
