@@ -119,6 +119,10 @@ signals:
     void progress(qint64 done, qint64 total);
 };
 
+// What an HTTP GET accepts: the answers it is for are small text files.
+inline constexpr qint64 kHttpBodyLimit = 64 * 1024;
+inline constexpr int kHttpRedirectLimit = 3;
+
 struct HttpResult
 {
     bool ok = false;
@@ -205,7 +209,9 @@ public:
     virtual bool openFolder(const QString& path) = 0;
     // Puts text on the clipboard.
     virtual void setClipboardText(const QString& text) = 0;
-    // One HTTP GET that must be over within `deadline`.
+    // One HTTP GET that must be over within `deadline`. The body may hold kHttpBodyLimit bytes; a
+    // longer one fails without being kept. Redirects are followed only on the same server (scheme,
+    // host and port), kHttpRedirectLimit at most; one to another server fails.
     virtual std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) = 0;
     // Today's date as the system writes a short date.
     virtual QString shortDate() const = 0;
