@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "backdrop.h"
@@ -111,7 +112,10 @@ QWidget* frmSetup::buildPage(int n)
 
     p.cmdVisible = new QPushButton(tr("Visible"), w);
     p.cmdVisible->setObjectName(QStringLiteral("cmdVisible%1").arg(n));
-    p.cmdVisible->setAccessibleName(tr("Box %1: %2").arg(n).arg(p.cmdVisible->text()));
+    // A toggle for assistive tools: its name stays, its checked state says what the caption says.
+    p.cmdVisible->setCheckable(true);
+    p.cmdVisible->setChecked(true);
+    p.cmdVisible->setAccessibleName(tr("Box %1 visible").arg(n));
     p.cmdVisible->setAccessibleDescription(tr("Shows or hides box %1 on the main window").arg(n));
 
     auto* linksLabel = new QLabel(tr("Edit Links:"), w);
@@ -333,6 +337,8 @@ void frmSetup::List_Click(int n, int row)
 void frmSetup::cmdVisible_Click(int n)
 {
     QPushButton* button = page(n).cmdVisible;
+    // The click has toggled the check already; it follows the caption, whatever the file held.
+    const auto followCaption = qScopeGuard([button] { button->setChecked(button->text() == tr("Visible")); });
     const QString flag = config::read(config::boxVisible(n), keys::kVisibleWidth);
     if (flag == u"0") {
         emit boxVisibilityChanged(n, true);
@@ -342,10 +348,7 @@ void frmSetup::cmdVisible_Click(int n)
         emit boxVisibilityChanged(n, false);
         button->setText(tr("Invisible"));
         config::write(config::boxVisible(n), QStringLiteral("0"));
-    } else {
-        return;
     }
-    button->setAccessibleName(tr("Box %1: %2").arg(n).arg(button->text()));
 }
 
 void frmSetup::mnuEINI_Click()
