@@ -152,7 +152,8 @@ void TestInstall::checkedByTheDistributionsTools()
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(expand(program), arguments);
     QVERIFY2(p.waitForFinished(300'000), qPrintable(program));
-    const QString out = QString::fromUtf8(p.readAll());
+    QString out = QString::fromUtf8(p.readAll());
+    out.remove(QStringLiteral("running with root privileges is not recommended!")); // lintian, as root
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == exitCode, qPrintable(out));
     if (printed.isEmpty())
