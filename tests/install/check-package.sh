@@ -39,4 +39,8 @@ done
 [ "$(dpkg-deb --field "$deb" Recommends)" = xdg-utils ] || fail "Recommends is not xdg-utils alone"
 [ "$(dpkg-deb --field "$deb" Suggests)" = wine ] || fail "Suggests is not wine"
 if grep -q 'Settings.ini\|Resources' <<<"$files"; then fail "the package carries user files"; fi
+# Built for a distribution: the update button says where updates come from instead of asking.
+mkdir "$out/unpacked" && trap 'rm -rf "$out/unpacked"' EXIT
+dpkg-deb -x "$deb" "$out/unpacked"
+grep -q "come with your system's packages" "$out/unpacked/usr/bin/brindle" || fail "the update check is built in"
 echo "package ok: $(basename "$deb")"
