@@ -44,6 +44,11 @@ void hideFromAssistiveTools(QWidget* widget)
     }();
     (void)installed;
     widget->setProperty(kDecorative, true);
+    // A widget may have been given its usual interface while it was built (a label setting its
+    // text asks for one): that one goes, and the next question gets the decoration's.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (iface && !dynamic_cast<DecorationAccessible*>(iface))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
 } // namespace brindle
