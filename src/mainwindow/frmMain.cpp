@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backdrop.h"
+#include "decoration.h"
 #include "linkbox.h"
 #include "wrappingbutton.h"
 
@@ -25,6 +26,7 @@ QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape)
     line->setObjectName(QString::fromLatin1(name));
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
+    hideFromAssistiveTools(line);
     QPalette pal = line->palette();
     pal.setColor(QPalette::WindowText, QColor(0xc8, 0xd8, 0xe6, 0x90));
     line->setPalette(pal);
@@ -94,7 +96,7 @@ void frmMain::buildControls()
         box->setObjectName(name);
         box->setFixedWidth(width);
         box->setEditText(name);
-        box->setAccessibleName(tr("Link box %1").arg(n));
+        box->setSpokenName(tr("Link box %1").arg(n));
         combos_[static_cast<size_t>(n - 1)] = box;
     }
 
@@ -159,8 +161,8 @@ std::int16_t frmMain::readCount(int n, bool repairEmpty)
 void frmMain::setBoxName(int n, const QString& name)
 {
     linkBox(n)->setName(name);
-    linkBox(n)->setAccessibleName(name.isEmpty() ? tr("Link box %1").arg(n)
-                                                 : tr("Link box %1: %2").arg(n).arg(name));
+    linkBox(n)->setSpokenName(name.isEmpty() ? tr("Link box %1").arg(n)
+                                             : tr("Link box %1: %2").arg(n).arg(name));
 }
 
 void frmMain::fillBox(int n, int count)

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <functional>
@@ -146,7 +147,10 @@ QWidget* frmSetup::buildPage(int n)
 
     p.cmdVisible = new QPushButton(tr("Visible"), w);
     p.cmdVisible->setObjectName(QStringLiteral("cmdVisible%1").arg(n));
-    p.cmdVisible->setAccessibleName(tr("Box %1: %2").arg(n).arg(p.cmdVisible->text()));
+    // A toggle for assistive tools: its name stays, its checked state says what the caption says.
+    p.cmdVisible->setCheckable(true);
+    p.cmdVisible->setChecked(true);
+    p.cmdVisible->setAccessibleName(tr("Box %1 visible").arg(n));
     p.cmdVisible->setAccessibleDescription(tr("Shows or hides box %1 on the main window").arg(n));
 
     auto* linksLabel = new QLabel(tr("Edit Links:"), w);
@@ -371,6 +375,8 @@ void frmSetup::List_Click(int n, int row)
 void frmSetup::cmdVisible_Click(int n)
 {
     QPushButton* button = page(n).cmdVisible;
+    // The click has toggled the check already; it follows the caption, whatever the file held.
+    const auto followCaption = qScopeGuard([button] { button->setChecked(button->text() == tr("Visible")); });
     const QString flag = config::read(config::boxVisible(n));
     if (flag == u"0") {
         emit boxVisibilityChanged(n, true);
@@ -380,10 +386,7 @@ void frmSetup::cmdVisible_Click(int n)
         emit boxVisibilityChanged(n, false);
         button->setText(tr("Invisible"));
         config::write(config::boxVisible(n), QStringLiteral("0"));
-    } else {
-        return;
     }
-    button->setAccessibleName(tr("Box %1: %2").arg(n).arg(button->text()));
 }
 
 void frmSetup::mnuEINI_Click()

@@ -1,6 +1,7 @@
 // The main window on a scripted platform: start-up, the link boxes and launching.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -190,6 +191,30 @@ void TestFrmMain::boxesHaveAccessibleNames()
     QCOMPARE(names.size(), 8);
     QCOMPARE(l.window->linkBox(2)->accessibleName(), QStringLiteral("Link box 2: Map Editors"));
     QCOMPARE(l.window->linkBox(3)->accessibleName(), QStringLiteral("Link box 3"));
+
+    // What assistive tools hear: each box and both of its parts say which box they are, and a
+    // named box keeps its number; its text is its value.
+    const std::pair<int, QString> boxes[] = {{2, "Link box 2: Map Editors"}, {3, "Link box 3"}};
+    for (const auto& [n, name] : boxes) {
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(l.window->linkBox(n));
+        QVERIFY(box);
+        QCOMPARE(box->role(), QAccessible::ComboBox);
+        QCOMPARE(box->text(QAccessible::Name), name);
+        QCOMPARE(box->text(QAccessible::Value), l.window->linkBox(n)->currentText());
+        QCOMPARE(box->childCount(), 2);
+        QCOMPARE(box->child(0)->text(QAccessible::Name), name + ", entries");
+        QCOMPARE(box->child(1)->text(QAccessible::Name), name);
+        QCOMPARE(box->child(1)->role(), QAccessible::EditableText);
+        QCOMPARE(box->indexOfChild(box->child(1)), 1);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(l.window->linkBox(2))->text(QAccessible::Value),
+             QStringLiteral("Map Editors"));
+    // The lines only decorate: neither shown nor named to assistive tools.
+    for (const char* line : {"Line2", "Line3", "Line4", "Line5"}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child<QWidget>(l.window.get(), line));
+        QVERIFY2(a->state().invisible, line);
+        QCOMPARE(a->text(QAccessible::Name), QString());
+    }
 }
 
 void TestFrmMain::firstStartCreatesSettings()

@@ -1,6 +1,7 @@
 // The setup window on a scripted platform: its load, the link box editing, the setting fields and
 // its closing.
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGroupBox>
@@ -463,6 +464,12 @@ void TestFrmSetup::visibility()
         button->click();
         QCOMPARE(button->text(), captions[click]);
         QCOMPARE(config::readWhole(config::boxVisible(6)), stored[click]);
+        // Assistive tools hear a toggle with a steady name and the caption as its state.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Box 6 visible"));
+        QVERIFY(spoken->state().checkable);
+        QCOMPARE(bool(spoken->state().checked), captions[click] == QStringLiteral("Visible"));
     }
     QCOMPARE(told.size(), shown.size());
     for (int i = 0; i < told.size(); ++i) {
