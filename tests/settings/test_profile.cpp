@@ -65,6 +65,7 @@ private slots:
     void damagedOrMixedUtf16Files();
     void failingWriteInReadOnlyFolderIsReportedOnce();
     void killedWriteLeavesWholeFile();
+    void twoProcessesWritingDifferentKeysLoseNothing();
     void subscriptionsReplaceAndReleaseOnlyTheirOwn();
     void snapshotSeesOneVersionAndItsOwnWrites();
     void snapshotReportsAFailedFileOnce();
@@ -486,6 +487,44 @@ void TestProfile::killedWriteLeavesWholeFile()
             qPrintable(
                 QStringLiteral("round %1: file of %2 bytes is neither version").arg(round).arg(now.size())));
     }
+}
+
+void TestProfile::twoProcessesWritingDifferentKeysLoseNothing()
+{
+    TestFolder folder;
+    folder.setSettings("[Entries]\r\ncombo1=0\r\n");
+    constexpr int kKeys = 100;
+    int go[2];
+    QVERIFY(::pipe(go) == 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        if (writers[w] == 0) {
+            char byte;
+            ::close(go[1]);
+            (void)!::read(go[0], &byte, 1); // both start at once
+            for (int k = 0; k < kKeys; ++k)
+                write("Entries", (w ? "b" : "a") + std::to_string(k), std::to_string(k));
+            ::_exit(0);
+        }
+        QVERIFY(writers[w] > 0);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // the end of the pipe starts both
+    for (pid_t pid : writers) {
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    settings::clearProfileCache();
+    QStringList lost;
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            if (const std::string key = (w ? "b" : "a") + std::to_string(k);
+                read("Entries", key) != std::to_string(k))
+                lost << QString::fromStdString(key);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(' ')));
+    QCOMPARE(read("Entries", "combo1"), "0");
 }
 
 void TestProfile::subscriptionsReplaceAndReleaseOnlyTheirOwn()
