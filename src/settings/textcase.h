@@ -3,6 +3,7 @@
 // when written on Windows, the Windows-1252 code page; names match without regard to case.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ bool isValidUtf8(std::string_view bytes);
 
 // The bytes as UTF-8: unchanged when they are valid UTF-8, otherwise read as Windows-1252.
 std::string toUtf8(std::string_view bytes);
+// The UTF-8 text in Windows-1252 bytes that read back as that same text; nothing when a
+// character has no place in the code page or the bytes would read as other text.
+std::optional<std::string> toCp1252(std::string_view utf8);
 
 // A form of the name for comparing without regard to letter case (UTF-8).
 std::string foldCase(std::string_view name);

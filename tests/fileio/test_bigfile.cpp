@@ -1,22 +1,45 @@
-// The large-file services: the durable copy (also used for map backups) and the work file that
-// replaces its destination only when committed.
+// The durable-file services: the durable copy (also used for map backups), the work file that
+// replaces its destination only when committed, and what a killed work leaves behind.
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "bigfile.h"
-#include "ppfbuilder.h"
 #include "testfolder.h"
 
 using namespace brindle;
 using namespace brindle::test;
 
+// Every call of umask() in this program, the file services' included.
+std::atomic<int> umaskCalls{0};
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
 namespace {
 
-constexpr qsizetype kChunk = static_cast<qsizetype>(bigfile::kChunkSize);
+constexpr qsizetype kChunk = static_cast<qsizetype>(fileio::kChunkSize);
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray b(size, '\0');
+    for (auto& c : b)
+        c = static_cast<char>(gen.generate() & 0xFF);
+    return b;
+}
 
 std::string pathIn(const TestFolder& folder, const QString& name)
 {
@@ -52,6 +75,8 @@ private slots:
     void durableCopyFailure();
     void workFileKeepsOldFile();
     void workFileNotCommittedLeavesNothing();
+    void staleWorkFilesGoLiveOnesStay();
+    void newFilesGetTheUmaskWhichNothingChanges();
 };
 
 void TestBigFile::durableCopy_data()
@@ -78,12 +103,12 @@ void TestBigFile::durableCopy()
         folder.writeFile("Resources/MapBackup.bak", noise(5 * kChunk, 2));
 
     QList<QPair<quint64, quint64>> calls;
-    auto r = bigfile::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "Resources/MapBackup.bak"),
-                                  [&](std::uint64_t done, std::uint64_t total) {
-                                      calls.append({done, total});
-                                      return true;
-                                  });
-    QVERIFY2(r.ok(), r.error.c_str());
+    auto r = fileio::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "Resources/MapBackup.bak"),
+                                 [&](std::uint64_t done, std::uint64_t total) {
+                                     calls.append({done, total});
+                                     return true;
+                                 });
+    QVERIFY2(r.ok(), r.error.reason.c_str());
     QCOMPARE(folder.readFile("Resources/MapBackup.bak"), data);
     QCOMPARE(modeOf(folder.file("Resources/MapBackup.bak")), 0640u);
     QCOMPARE(entries(folder.file("Resources")), QStringList({"MapBackup.bak"}));
@@ -113,9 +138,9 @@ void TestBigFile::durableCopyCancel()
     if (replace)
         folder.writeFile("backup.bak", older);
     const auto inode = inodeOf(folder.file("backup.bak"));
-    auto r = bigfile::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "backup.bak"),
-                                  [&](std::uint64_t done, std::uint64_t) { return done < cancelAfter; });
-    QCOMPARE(r.outcome, bigfile::Outcome::Cancelled);
+    auto r = fileio::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "backup.bak"),
+                                 [&](std::uint64_t done, std::uint64_t) { return done < cancelAfter; });
+    QCOMPARE(r.outcome, fileio::Outcome::Cancelled);
     QCOMPARE(inodeOf(folder.file("backup.bak")), inode);
     QCOMPARE(folder.readFile("backup.bak"), replace ? older : QByteArray());
     QCOMPARE(entries(folder.path()),
@@ -144,9 +169,9 @@ void TestBigFile::durableCopyFailure()
     folder.writeFile("map.bin", noise(kChunk + 1, 4));
     folder.writeFile("backup.bak", "older");
     QDir(folder.path()).mkdir("folder");
-    auto r = bigfile::durableCopy(pathIn(folder, source), pathIn(folder, destination));
-    QCOMPARE(r.outcome, bigfile::Outcome::Failed);
-    QVERIFY(!r.error.empty());
+    auto r = fileio::durableCopy(pathIn(folder, source), pathIn(folder, destination));
+    QCOMPARE(r.outcome, fileio::Outcome::Failed);
+    QVERIFY(!r.error.reason.empty());
     QCOMPARE(folder.readFile("backup.bak"), QByteArray("older"));
     QVERIFY(QFileInfo(folder.file("folder")).isDir());
     QCOMPARE(entries(folder.path()), QStringList({"backup.bak", "folder", "map.bin"}));
@@ -159,17 +184,17 @@ void TestBigFile::workFileKeepsOldFile()
     folder.writeFile("map.bin", "old map");
     folder.writeFile("safety.map", "older safety copy");
     const auto inode = inodeOf(folder.file("map.bin"));
-    bigfile::InputFile in;
-    std::string error;
+    fileio::InputFile in;
+    fileio::Error error;
     QVERIFY(in.open(pathIn(folder, "map.bin"), error));
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     QVERIFY(work.create(pathIn(folder, "map.bin"), error));
     QVERIFY(work.copyFrom(in).ok());
     QVERIFY(work.writeAt(0, "new", 3, error));
     QVERIFY(work.append("!", 1, error));
     QCOMPARE(work.size(), quint64(8));
     QCOMPARE(folder.readFile("map.bin"), QByteArray("old map")); // untouched until the commit
-    QVERIFY2(work.commit(error, pathIn(folder, "safety.map")), error.c_str());
+    QVERIFY2(work.commit(error, pathIn(folder, "safety.map")), error.reason.c_str());
     QCOMPARE(folder.readFile("map.bin"), QByteArray("new map!"));
     QCOMPARE(folder.readFile("safety.map"), QByteArray("old map"));
     QCOMPARE(inodeOf(folder.file("safety.map")), inode);
@@ -180,19 +205,67 @@ void TestBigFile::workFileNotCommittedLeavesNothing()
 {
     TestFolder folder;
     folder.writeFile("map.bin", "old map");
-    std::string error;
+    fileio::Error error;
     {
-        bigfile::WorkFile work;
+        fileio::WorkFile work;
         QVERIFY(work.create(pathIn(folder, "map.bin"), error));
         QVERIFY(work.append("half", 4, error));
-        QCOMPARE(entries(folder.path()).size(), 2);
+        QCOMPARE(folder.readFile("map.bin"), QByteArray("old map"));
     }
     QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));
     QCOMPARE(folder.readFile("map.bin"), QByteArray("old map"));
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     QVERIFY(work.create(pathIn(folder, "map.bin"), error));
     work.discard();
     QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));
+}
+
+void TestBigFile::staleWorkFilesGoLiveOnesStay()
+{
+    TestFolder folder;
+    folder.writeFile(".brindle-work-0123456789abcdef", "left by a killed process");
+    folder.writeFile(".brindle-work-fedcba9876543210", "being written");
+    folder.writeFile(".map.bin.Ab12Cd", "someone else's hidden file");
+    folder.writeFile("map.bin", "map");
+    // The maker of a live work file holds its lock, through a descriptor of its own.
+    const int live = ::open(pathIn(folder, ".brindle-work-fedcba9876543210").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(live >= 0);
+    QVERIFY(::flock(live, LOCK_EX) == 0);
+
+    fileio::Error error;
+    fileio::WorkFile work; // the first work file of this process in the folder sweeps it
+    QVERIFY2(work.create(pathIn(folder, "map.bin"), error), error.reason.c_str());
+    QVERIFY(work.append("new map", 7, error));
+    QVERIFY2(work.commit(error), error.reason.c_str());
+    ::close(live);
+
+    QCOMPARE(entries(folder.path()),
+             QStringList({".brindle-work-fedcba9876543210", ".map.bin.Ab12Cd", "map.bin"}));
+    QCOMPARE(folder.readFile("map.bin"), QByteArray("new map"));
+    fileio::removeStaleWorkFiles(folder.stdPath()); // its maker is gone now
+    QCOMPARE(entries(folder.path()), QStringList({".map.bin.Ab12Cd", "map.bin"}));
+}
+
+void TestBigFile::newFilesGetTheUmaskWhichNothingChanges()
+{
+    TestFolder folder;
+    const mode_t before = ::umask(027);
+    umaskCalls = 0;
+    // Another thread making files meanwhile would see any change of the umask, however brief.
+    fileio::Error error;
+    QVERIFY(fileio::replaceFileAtomically(pathIn(folder, "new.ini"), std::string_view("x"), error));
+    fileio::WorkFile work;
+    QVERIFY(work.create(pathIn(folder, "new.map"), error));
+    QVERIFY(work.append("map", 3, error));
+    QVERIFY(work.commit(error));
+    QCOMPARE(umaskCalls.load(), 0);
+    ::umask(before);
+    // The kernel applied the umask to the new files.
+    for (const char* name : {"new.ini", "new.map"}) {
+        struct stat st;
+        QVERIFY(::stat(pathIn(folder, name).c_str(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBigFile)
