@@ -444,8 +444,8 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
         loop.quit();
     });
     QProgressDialog progress(
-        tr("Copying %1 to %2").arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(to)),
-        QStringLiteral("Cancel"), 0, 1000, parent);
+        tr("Copying %1 to %2").arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(to)), tr("Cancel"), 0,
+        1000, parent);
     progress.setWindowTitle(kAppTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
