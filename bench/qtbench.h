@@ -60,7 +60,6 @@ public:
     {
         return nullptr;
     }
-    std::unique_ptr<brindle::FileJob> copyFile(const QString&, const QString&) override { return nullptr; }
     bool shellFileOperation(QWidget*, const brindle::ShellFileRequest&) override { return false; }
     bool openInBrowser(const QString&) override { return false; }
     brindle::OpenResult openFtp(const QString&) override { return {}; }

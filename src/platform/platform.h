@@ -190,9 +190,6 @@ public:
     // reports its end and its output. Windows programs run through Wine where needed.
     virtual std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                                    const QString& workingDirectory) = 0;
-    // Copies one file off the window's thread: written beside `to` and renamed over it only when
-    // complete, so a failure or a cancel leaves `to` as it was. Asks nothing.
-    virtual std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) = 0;
     // Copies or deletes one file, asking over `parent` and reporting as the request's flags say.
     virtual bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
     // Shows a web address in a new window of the user's web browser where the browser allows it.

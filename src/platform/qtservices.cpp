@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -15,20 +14,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
 
 #include "commandline.h"
 #include "desktopentry.h"
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "filecopy.h"
+#include "trash.h"
 
 namespace brindle {
 
@@ -43,58 +36,6 @@ bool sameFile(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-// Makes a rename in `folder` durable; the data itself was flushed before the rename.
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
-// Moves a file to the desktop's trash; the path it now has there, or "" with `error` set. The home
-// trash is made first when missing: Qt would otherwise put the file into a "files" folder in the
-// current directory.
-QString moveToTrash(const QString& path, QString& error)
-{
-    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (home.isEmpty() || !QDir().mkpath(home + QStringLiteral("/Trash/files")) ||
-        !QDir().mkpath(home + QStringLiteral("/Trash/info"))) {
-        error = QCoreApplication::translate("brindle::QtServices", "there is no trash folder");
-        return {};
-    }
-    QFile file(path);
-    if (!file.moveToTrash()) {
-        error = file.errorString();
-        return {};
-    }
-    const QString trashed = file.fileName();
-    const QString folder = QFileInfo(QFileInfo(trashed).absolutePath()).absolutePath();
-    if (!QFileInfo(folder).fileName().contains(QStringLiteral("Trash")) &&
-        !QFileInfo(QFileInfo(folder).absolutePath()).fileName().startsWith(QStringLiteral(".Trash"))) {
-        // Not a trash after all: the file goes back where it was.
-        QFile::rename(trashed, path);
-        error = QCoreApplication::translate("brindle::QtServices", "there is no trash folder");
-        return {};
-    }
-    return trashed;
-}
-
-// Takes a file that moveToTrash() put at `trashed` back to `to`, with its trash record gone.
-void untrash(const QString& trashed, const QString& to)
-{
-    if (!QFile::rename(trashed, to))
-        return;
-    const QFileInfo info(trashed);
-    QFile::remove(
-        QDir(info.absolutePath()).filePath(QStringLiteral("../info/%1.trashinfo").arg(info.fileName())));
 }
 
 // The desktop file id of the desktop's default program for a MIME type or scheme, "" when
@@ -256,107 +197,6 @@ private:
     bool cancelled_ = false;
 };
 
-// Copies on a thread of its own; results come back to the job's thread as queued signals.
-class QtFileJob : public FileJob
-{
-public:
-    QtFileJob(const QString& from, const QString& to, bool trashReplaced)
-    {
-        thread_ = QThread::create([this, from, to, trashReplaced] { run(from, to, trashReplaced); });
-        connect(thread_, &QThread::finished, this, [this] { emit finished(result_); });
-        thread_->start();
-    }
-    ~QtFileJob() override
-    {
-        cancel_ = true;
-        thread_->disconnect(this);
-        thread_->wait();
-        delete thread_;
-    }
-    void cancel() override { cancel_ = true; }
-
-private:
-    void run(const QString& from, const QString& to, bool trashReplaced)
-    {
-        const QString shownFrom = QDir::toNativeSeparators(from), shownTo = QDir::toNativeSeparators(to);
-        if (sameFile(from, to)) {
-            result_.error =
-                tr("Cannot copy %1: the source and the destination are the same file.").arg(shownFrom);
-            return;
-        }
-        QFile source(from);
-        if (!source.open(QIODevice::ReadOnly)) {
-            result_.error = tr("Cannot read %1: %2").arg(shownFrom, source.errorString());
-            return;
-        }
-        // Written beside the target, flushed to disk and renamed over it only when complete.
-        QSaveFile target(to);
-        if (!target.open(QIODevice::WriteOnly)) {
-            result_.error = tr("Cannot write %1: %2").arg(shownTo, target.errorString());
-            return;
-        }
-        const qint64 total = source.size();
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
-        qint64 done = 0;
-        QElapsedTimer sinceReport;
-        sinceReport.start();
-        for (;;) {
-            if (cancel_) {
-                target.cancelWriting();
-                result_.cancelled = true;
-                result_.error = tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
-                return;
-            }
-            const qint64 n = source.read(buffer.data(), buffer.size());
-            if (n < 0) {
-                result_.error = tr("Cannot read %1: %2").arg(shownFrom, source.errorString());
-                return;
-            }
-            if (n == 0)
-                break;
-            if (target.write(buffer.constData(), n) != n) {
-                result_.error = tr("Cannot write %1: %2").arg(shownTo, target.errorString());
-                return;
-            }
-            done += n;
-            if (sinceReport.elapsed() >= 50) {
-                sinceReport.restart();
-                QMetaObject::invokeMethod(
-                    this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
-            }
-        }
-        if (cancel_) {
-            target.cancelWriting();
-            result_.cancelled = true;
-            result_.error = tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
-            return;
-        }
-        // The replaced file goes to the trash first; should the new one then fail to take its
-        // place, the old one comes back.
-        QString trashed;
-        if (trashReplaced && QFileInfo::exists(to)) {
-            QString why;
-            trashed = moveToTrash(to, why);
-            if (trashed.isEmpty()) {
-                result_.error = tr("Cannot move %1 to the trash: %2").arg(shownTo, why);
-                return;
-            }
-        }
-        if (!target.commit()) {
-            result_.error = tr("Cannot write %1: %2").arg(shownTo, target.errorString());
-            if (!trashed.isEmpty())
-                untrash(trashed, to);
-            return;
-        }
-        syncFolder(QFileInfo(to).absolutePath());
-        result_.ok = true;
-    }
-
-    QThread* thread_ = nullptr;
-    std::atomic<bool> cancel_{false};
-    FileResult result_; // written by the thread, read after it ended
-};
-
 } // namespace
 
 QtServices::QtServices(Dialogs& dialogs) : dialogs_(dialogs) {}
@@ -386,11 +226,6 @@ std::unique_ptr<ProcessJob> QtServices::runProcess(const QString& program, const
                                                    const QString& workingDirectory)
 {
     return std::make_unique<QtProcessJob>(program, arguments, workingDirectory);
-}
-
-std::unique_ptr<FileJob> QtServices::copyFile(const QString& from, const QString& to)
-{
-    return std::make_unique<QtFileJob>(from, to, false);
 }
 
 bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& request)
@@ -436,10 +271,10 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
 
     // The copy runs on its own thread; a copy that takes more than a moment shows its progress
     // and can be cancelled, and the window keeps painting meanwhile.
-    QtFileJob job(from, to, undo);
+    const std::unique_ptr<FileJob> job = copyInBackground(from, to, undo);
     QEventLoop loop;
     FileResult result;
-    QObject::connect(&job, &FileJob::finished, &loop, [&](const FileResult& r) {
+    QObject::connect(job.get(), &FileJob::finished, &loop, [&](const FileResult& r) {
         result = r;
         loop.quit();
     });
@@ -450,8 +285,8 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, &job, &FileJob::cancel);
-    QObject::connect(&job, &Job::progress, &progress, [&progress](qint64 done, qint64 total) {
+    QObject::connect(&progress, &QProgressDialog::canceled, job.get(), &FileJob::cancel);
+    QObject::connect(job.get(), &Job::progress, &progress, [&progress](qint64 done, qint64 total) {
         progress.setValue(total > 0 ? int(done * 1000 / total) : 0);
     });
     progress.setValue(0);

@@ -21,7 +21,6 @@ public:
     StartResult startProcess(const QString& commandLine, WindowStyle style) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
-    std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
     OpenResult openFtp(const QString& address) override;

@@ -92,7 +92,6 @@ FakeServices::~FakeServices()
 {
     failIfLeft(httpAnswers.size(), "HTTP requests");
     failIfLeft(processAnswers.size(), "program runs");
-    failIfLeft(copyAnswers.size(), "copies");
 }
 
 StartResult FakeServices::startProcess(const QString& commandLine, WindowStyle style)
@@ -106,12 +105,6 @@ std::unique_ptr<ProcessJob> FakeServices::runProcess(const QString& program, con
 {
     runs.append({program, arguments, workingDirectory});
     return std::make_unique<ScriptedJob<ProcessJob, ProcessResult>>(take(processAnswers, "a program run"));
-}
-
-std::unique_ptr<FileJob> FakeServices::copyFile(const QString& from, const QString& to)
-{
-    copies.append({from, to});
-    return std::make_unique<ScriptedJob<FileJob, FileResult>>(take(copyAnswers, "a copy"));
 }
 
 bool FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)

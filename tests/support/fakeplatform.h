@@ -52,17 +52,11 @@ public:
         QStringList arguments;
         QString workingDirectory;
     };
-    struct Copy
-    {
-        QString from;
-        QString to;
-    };
 
     StartResult nextStart{true, {}}; // what every process start returns
     bool shellResult = true;
     QQueue<HttpResult> httpAnswers;       // each finishes its request on the next turn of the event loop
     QQueue<ProcessResult> processAnswers; // likewise for runProcess
-    QQueue<FileResult> copyAnswers;       // likewise for copyFile
     QString today = QStringLiteral("12/12/2026");
     OpenResult ftpResult{true, QStringLiteral("FTP client"), {}}; // what every FTP open returns
     bool folderResult = true;
@@ -70,7 +64,6 @@ public:
 
     QList<Start> starts;
     QList<Run> runs;
-    QList<Copy> copies;
     QList<ShellFileRequest> shellRequests;
     QList<QString> browsed;
     QList<QString> httpRequests;
@@ -81,7 +74,6 @@ public:
     StartResult startProcess(const QString& commandLine, WindowStyle style) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
-    std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
     OpenResult openFtp(const QString& address) override;
