@@ -1,5 +1,5 @@
 # Sourced by run.sh and test.sh: installs the Debian packages Brindle needs, once.
-brindle_packages="cmake ninja-build g++ qt6-base-dev dpkg-dev desktop-file-utils"
+brindle_packages="cmake ninja-build g++ qt6-base-dev dpkg-dev desktop-file-utils libglib2.0-dev"
 
 brindle_ensure_deps() {
     local missing=""

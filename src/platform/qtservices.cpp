@@ -21,6 +21,7 @@
 #include "commandline.h"
 #include "desktopentry.h"
 #include "filecopy.h"
+#include "schemehandler.h"
 #include "trash.h"
 
 namespace brindle {
@@ -38,32 +39,10 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// The desktop file id of the desktop's default program for a MIME type or scheme, "" when
-// xdg-utils is missing or nothing is set.
-QString defaultHandlerId(const QString& mimeType)
+// The desktop's default program for `scheme` addresses.
+std::optional<DesktopEntry> defaultHandler(const QString& scheme)
 {
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return {};
-    QProcess query;
-    query.setStandardInputFile(QProcess::nullDevice());
-    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-}
-
-std::optional<DesktopEntry> defaultHandler(const QString& mimeType)
-{
-    const QString path = findDesktopFile(
-        defaultHandlerId(mimeType), QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return parseDesktopEntry(file.readAll());
+    return parseDesktopEntry(schemeHandlerEntry(scheme));
 }
 
 bool startDetached(const QString& program, const QStringList& arguments)
@@ -150,14 +129,14 @@ public:
             });
             return;
         }
-        process_.setProgram(plan.program);
-        process_.setArguments(plan.arguments);
-        process_.setWorkingDirectory(workingDirectory.isEmpty() ? plan.workingDirectory : workingDirectory);
-        process_.setStandardInputFile(QProcess::nullDevice());
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        connect(&process_, &QProcess::readyRead, this, [this] { output_ += process_.readAll(); });
-        connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-            output_ += process_.readAll();
+        process_->setProgram(plan.program);
+        process_->setArguments(plan.arguments);
+        process_->setWorkingDirectory(workingDirectory.isEmpty() ? plan.workingDirectory : workingDirectory);
+        process_->setStandardInputFile(QProcess::nullDevice());
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        connect(process_, &QProcess::readyRead, this, [this] { output_ += process_->readAll(); });
+        connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            output_ += process_->readAll();
             ProcessResult r{true, cancelled_, code, QString::fromLocal8Bit(output_), {}};
             if (cancelled_)
                 r.problem = tr("It was stopped.");
@@ -165,34 +144,37 @@ public:
                 r.problem = tr("It ended abnormally.");
             emit finished(r);
         });
-        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
                 return;
             // May come from start() itself, before the caller has connected to `finished`.
             const QString problem =
-                tr("%1 could not be started: %2").arg(process_.program(), process_.errorString());
+                tr("%1 could not be started: %2").arg(process_->program(), process_->errorString());
             QTimer::singleShot(0, this, [this, problem] { emit finished({false, false, -1, {}, problem}); });
         });
-        process_.start();
+        process_->start();
     }
     ~QtProcessJob() override
     {
-        process_.disconnect(this);
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(1000);
+        process_->disconnect(this);
+        if (process_->state() == QProcess::NotRunning) {
+            delete process_;
+            return;
         }
+        // Killed, it goes once it has ended; nothing waits for it here.
+        QObject::connect(process_, &QProcess::finished, process_, &QObject::deleteLater);
+        process_->kill();
     }
     void cancel() override
     {
-        if (process_.state() != QProcess::NotRunning) {
+        if (process_->state() != QProcess::NotRunning) {
             cancelled_ = true;
-            process_.kill();
+            process_->kill();
         }
     }
 
 private:
-    QProcess process_;
+    QProcess* process_ = new QProcess; // outlives the job while a killed program ends
     QByteArray output_;
     bool cancelled_ = false;
 };
@@ -302,7 +284,7 @@ bool QtServices::openInBrowser(const QString& address)
     const QUrl url = QUrl::fromUserInput(address);
     // A new window per request where the default browser offers one.
     if (url.scheme() == u"http" || url.scheme() == u"https") {
-        const std::optional<DesktopEntry> browser = defaultHandler(QStringLiteral("x-scheme-handler/http"));
+        const std::optional<DesktopEntry> browser = defaultHandler(QStringLiteral("http"));
         if (browser && !browser->newWindowExec.isEmpty()) {
             const QStringList words = expandExec(browser->newWindowExec, url.toString());
             const QString program =
@@ -317,11 +299,7 @@ bool QtServices::openInBrowser(const QString& address)
 OpenResult QtServices::openFtp(const QString& address)
 {
     FtpLookups lookups;
-    const QString handler =
-        findDesktopFile(defaultHandlerId(QStringLiteral("x-scheme-handler/ftp")),
-                        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
-    if (QFile file(handler); !handler.isEmpty() && file.open(QIODevice::ReadOnly))
-        lookups.defaultHandler = file.readAll();
+    lookups.defaultHandler = schemeHandlerEntry(QStringLiteral("ftp"));
     lookups.findExecutable = [](const QString& name) { return QStandardPaths::findExecutable(name); };
     lookups.fileExists = [](const QString& path) { return QFileInfo::exists(path); };
 
