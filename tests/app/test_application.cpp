@@ -168,6 +168,7 @@ void TestApplication::editorOpensFromSetupOnce()
 {
     Running r;
     r.menu("mnuSetup");
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     QPointer<frmEINI> editor = r.app->editorWindow();
     QVERIFY(editor && editor->isVisible() && !editor->parent());
@@ -175,6 +176,7 @@ void TestApplication::editorOpensFromSetupOnce()
     const QString text = editor->textBox()->text();
     editor->textBox()->setPlainText(text + "[Typed]\n");
 
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     QCOMPARE(r.dialogs.messages.size(), 2); // the notice again, then the same editor, not reloaded
     QCOMPARE(r.app->editorWindow(), editor.data());
@@ -191,6 +193,7 @@ void TestApplication::closingMainClosesTheOthersInOrder()
     r.main()->show();
     r.menu("mnuHelp");
     r.menu("mnuSetup");
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     CloseOrder closes(r.main());
     for (QWidget* w :
@@ -219,10 +222,11 @@ void TestApplication::editorSaveEndsTheProgram()
 {
     Running r;
     r.menu("mnuSetup");
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     frmEINI* editor = r.app->editorWindow();
     editor->textBox()->setPlainText(editor->textBox()->text().replace("name=Tools", "name=Saved"));
-    r.dialogs.messageAnswers << Answer::Ok;
+    r.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     child<QAction>(editor, "mnuSave")->trigger();
     QVERIFY(!r.main()->isVisible());
     QVERIFY(!r.app->setupWindow() || !r.app->setupWindow()->isVisible());

@@ -117,7 +117,7 @@ void TestFrmEINI::saveThenRestore()
     Editor e(kSettings);
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
     e.window->textBox()->setPlainText(e.text().replace("Tools", "Programs") + "[New]\nkey=value\n");
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuSave_Click();
 
     QCOMPARE(e.messages(), (QStringList{kSaveQuestion, kExiting}));
@@ -134,7 +134,7 @@ void TestFrmEINI::saveThenRestore()
     e.dialogs.messages.clear();
     e.open();
     QSignalSpy endedAgain(e.window.get(), &frmEINI::endProgramRequested);
-    e.dialogs.messageAnswers << Answer::Yes;
+    e.dialogs.messageAnswers << Answer::Yes << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuRestore_Click();
     QCOMPARE(e.messages(), (QStringList{kRestoreQuestion, kExiting}));
     QVERIFY(e.dialogs.messages[0].message.buttons == Buttons::YesNo);
@@ -145,6 +145,7 @@ void TestFrmEINI::saveThenRestore()
     // And a restore in the run after that finds no backup.
     e.dialogs.messages.clear();
     e.open();
+    e.dialogs.messageAnswers << Answer::Ok;
     e.window->mnuRestore_Click();
     QCOMPARE(e.messages(), QStringList{kNoBackup});
 }
@@ -179,6 +180,7 @@ void TestFrmEINI::restoreWithoutFlag()
         kSettings + (flag.isNull() ? QByteArray() : "[options]\r\nINIisbackedup=" + flag + "\r\n");
     Editor e(settings);
     e.folder.writeFile("Settings.bak", "[Old]\r\n");
+    e.dialogs.messageAnswers << Answer::Ok;
     e.window->mnuRestore_Click();
     QCOMPARE(e.messages(), QStringList{kNoBackup});
     QVERIFY(e.dialogs.messages[0].message.icon == Icon::Exclamation);
@@ -191,7 +193,8 @@ void TestFrmEINI::restoreWithFlagButNoBackupFile()
     const QByteArray settings = kSettings + "[options]\r\nINIisbackedup=Yes\r\n";
     Editor e(settings);
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
-    e.window->mnuRestore_Click(); // no question is scripted: none may be asked
+    e.dialogs.messageAnswers << Answer::Ok;
+    e.window->mnuRestore_Click(); // only the error is scripted: no question may be asked
     QCOMPARE(e.dialogs.messages.size(), 1);
     QVERIFY(
         e.dialogs.messages[0].message.text.contains(QDir::toNativeSeparators(e.folder.file("Settings.bak"))));
@@ -222,7 +225,7 @@ void TestFrmEINI::unchangedTextSavesTheSameBytes()
 {
     QFETCH(QByteArray, bytes);
     Editor e(bytes);
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuSave_Click();
     QCOMPARE(e.folder.readFile("Settings.bak"), bytes);
     QCOMPARE(e.folder.settings(), withFlag(bytes, "Yes"));
@@ -233,7 +236,7 @@ void TestFrmEINI::missingSettingsShowsEmptyText()
     Editor e;
     QCOMPARE(e.text(), QString());
     e.window->textBox()->setPlainText("[A]\nk=v");
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuSave_Click();
     QVERIFY(!e.backupExists()); // there was nothing to keep
     QCOMPARE(e.folder.settings(), withFlag("[A]\r\nk=v", "Yes"));
@@ -246,6 +249,7 @@ void TestFrmEINI::unreadableSettingsCannotBeSavedOver()
     test::FakeDialogs dialogs;
     test::FakeServices services;
     frmEINI window(dialogs, services);
+    dialogs.messageAnswers << Answer::Ok;
     window.Form_Load();
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(dialogs.messages[0].message.text.contains(QDir::toNativeSeparators(folder.file("Settings.ini"))));
@@ -259,7 +263,7 @@ void TestFrmEINI::failedBackupSavesNothing()
     QVERIFY(QDir(e.folder.path()).mkdir("Settings.bak")); // cannot be replaced by a file
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
     e.window->textBox()->setPlainText("[Other]\nk=v\n");
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the failure
     e.window->mnuSave_Click();
     QCOMPARE(e.dialogs.messages.size(), 2);
     QVERIFY(

@@ -172,7 +172,9 @@ void TestQtPlatform::startProgramTellsOnlyFailures()
     QFETCH(QString, problem);
     FakeDialogs dialogs;
     FakeServices services;
-    services.nextStart = {started, problem};
+    services.startAnswers << StartResult{started, problem};
+    if (!started)
+        dialogs.messageAnswers << Answer::Ok;
 
     startProgram(dialogs, services, nullptr, "C:\\Tools\\x.exe -a", WindowStyle::Minimized);
 

@@ -197,6 +197,7 @@ void TestShellCopy::failureLeavesDestination()
         QSKIP("root may write into read-only folders");
 
     FakeDialogs dialogs;
+    dialogs.messageAnswers << Answer::Ok; // the failure
     QtServices services(dialogs);
     bool done = true;
     {

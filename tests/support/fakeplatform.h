@@ -17,7 +17,7 @@ public:
     ~FakeDialogs() override; // fails the running test if scripted answers were left over
 
     // Scripted answers, taken in order.
-    QQueue<Answer> messageAnswers;                // for boxes with more than an OK button
+    QQueue<Answer> messageAnswers; // for every box, also one with only an OK button (Answer::Ok)
     QQueue<std::optional<QString>> dialogAnswers; // a file name, or nullopt for Cancel
     QQueue<std::optional<QString>> inputAnswers;
 
@@ -53,14 +53,15 @@ public:
         QString workingDirectory;
     };
 
-    StartResult nextStart{true, {}}; // what every process start returns
-    bool shellResult = true;
+    // Scripted answers, taken in order, like the dialogs'.
+    QQueue<StartResult> startAnswers;     // for startProcess
+    QQueue<bool> shellAnswers;            // for shellFileOperation
+    QQueue<bool> browserAnswers;          // for openInBrowser
     QQueue<HttpResult> httpAnswers;       // each finishes its request on the next turn of the event loop
     QQueue<ProcessResult> processAnswers; // likewise for runProcess
     QString today = QStringLiteral("12/12/2026");
     OpenResult ftpResult{true, QStringLiteral("FTP client"), {}}; // what every FTP open returns
     bool folderResult = true;
-    bool browserResult = true; // what every openInBrowser returns
 
     QList<Start> starts;
     QList<Run> runs;
