@@ -54,7 +54,7 @@ public:
 class IdleServices : public brindle::Services
 {
 public:
-    brindle::StartResult startProcess(const QString&, brindle::WindowStyle) override { return {}; }
+    brindle::StartResult startProcess(const QString&) override { return {}; }
     std::unique_ptr<brindle::ProcessJob> runProcess(const QString&, const QStringList&,
                                                     const QString&) override
     {

@@ -337,7 +337,6 @@ void TestFrmMain::pickStartsTheLinkOfThatEntry()
     emit box->activated(1);
     QCOMPARE(l.services.starts.size(), 1);
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/tools/my tools/b -x"));
-    QCOMPARE(l.services.starts[0].style, WindowStyle::Normal);
     QCOMPARE(box->currentText(), QStringLiteral("b"));
 }
 

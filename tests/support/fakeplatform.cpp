@@ -98,9 +98,9 @@ FakeServices::~FakeServices()
     failIfLeft(browserAnswers.size(), "browser opens");
 }
 
-StartResult FakeServices::startProcess(const QString& commandLine, WindowStyle style)
+StartResult FakeServices::startProcess(const QString& commandLine)
 {
-    starts.append({commandLine, style});
+    starts.append({commandLine});
     return take(startAnswers, "a program start", commandLine);
 }
 

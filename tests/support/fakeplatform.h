@@ -44,7 +44,6 @@ public:
     struct Start
     {
         QString commandLine;
-        WindowStyle style;
     };
     struct Run
     {
@@ -72,7 +71,7 @@ public:
     QList<QString> folders;
     QString clipboard;
 
-    StartResult startProcess(const QString& commandLine, WindowStyle style) override;
+    StartResult startProcess(const QString& commandLine) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
