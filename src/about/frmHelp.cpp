@@ -13,6 +13,7 @@
 
 #include "backdrop.h"
 #include "config.h"
+#include "decoration.h"
 #include "version.h"
 
 namespace brindle {
@@ -58,6 +59,9 @@ QAccessibleInterface* linkAccessibleFactory(const QString& className, QObject* o
 {
     if (className == QLatin1String("brindle::LinkLabel") && object && object->isWidgetType())
         return new LinkAccessible(static_cast<QWidget*>(object));
+    // A window of its own without an owner, yet a dialog to the user.
+    if (className == QLatin1String("brindle::frmHelp") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
     return nullptr;
 }
 
@@ -76,6 +80,7 @@ QFrame* line(const char* name, QWidget* parent)
     f->setObjectName(QString::fromLatin1(name));
     f->setFrameShape(QFrame::HLine);
     f->setFrameShadow(QFrame::Sunken);
+    hideFromAssistiveTools(f);
     return f;
 }
 
@@ -226,7 +231,9 @@ frmHelp::frmHelp(Dialogs& dialogs, Services& services, QWidget* parent)
         auto* pair = new QHBoxLayout;
         pair->setSpacing(0);
         pair->addWidget(links[i]);
-        pair->addWidget(label(commas[i], tr(","), this, false));
+        QLabel* comma = label(commas[i], tr(","), this, false);
+        hideFromAssistiveTools(comma);
+        pair->addWidget(comma);
         bottom->addLayout(pair);
     }
     bottom->addStretch(1);

@@ -1,6 +1,11 @@
 #include "application.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTimer>
 
 #include "config.h"
 #include "frmEINI.h"
@@ -74,7 +79,7 @@ void Application::createMapTools()
 void Application::showSetup()
 {
     if (!setup_) {
-        setup_ = new frmSetup(dialogs_, main_->entryCounts());
+        setup_ = new frmSetup(dialogs_);
         setup_->setAttribute(Qt::WA_DeleteOnClose);
         frmMain* main = main_.get();
         connect(setup_, &frmSetup::boxVisibilityChanged, main, &frmMain::setBoxVisible);
@@ -104,6 +109,38 @@ void Application::showEditor()
         editor_->Form_Load();
     }
     bringForward(editor_);
+}
+
+void Application::raiseMainWindow()
+{
+    if (main_->isMinimized())
+        main_->showNormal();
+    bringForward(main_.get());
+}
+
+void Application::openFile(const QString& path)
+{
+    // A dialog of another chore is open: this one waits until it is answered.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this, path] { openFile(path); });
+        return;
+    }
+    bringForward(main_.get());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        tell(dialogs_, main_.get(),
+             tr("Brindle cannot open %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+             Icon::Exclamation);
+        return;
+    }
+    const QByteArray signature = file.read(5);
+    if (signature != "PPF10" && signature != "PPF20" && signature != "PPF30") {
+        tell(dialogs_, main_.get(),
+             tr("%1 is not a PPF patch. Brindle opens PPF patches only.").arg(QDir::toNativeSeparators(path)),
+             Icon::Exclamation);
+        return;
+    }
+    ppfTools_->applyPatch(QFileInfo(path).absoluteFilePath());
 }
 
 void Application::closeOthers()

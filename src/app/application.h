@@ -43,6 +43,13 @@ public:
     void showHelp();
     void showEditor();
 
+    // A file opened with Brindle (from the desktop, or handed over by a second start): brings the
+    // main window forward and, for a PPF patch, starts "Apply a PPF" with it. Anything else gets
+    // a message.
+    void openFile(const QString& path);
+    // Brings the main window in front of the others (a second start of Brindle).
+    void raiseMainWindow();
+
 private:
     // Closes the other windows, in order, before the main window goes.
     void closeOthers();

@@ -2,48 +2,65 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdint>
 
 #include "modINI.h"
 #include "profilestore.h"
 
 namespace brindle::config {
 
-QString read(const Key& key, std::int32_t width)
+namespace {
+
+QString readWidth(const Key& key, std::int32_t width)
 {
-    return QString::fromStdString(
-        ReadINI(key.section, key.name, std::string(keys::kSettingsFile), width, {}));
+    return QString::fromStdString(ReadINI(key.section, key.name, std::string(keys::kSettingsFile),
+                                          width == Key::kWhole ? INT32_MAX : width, {}));
 }
 
-void write(const Key& key, const QString& value)
+} // namespace
+
+QString read(const Key& key)
+{
+    return readWidth(key, key.width);
+}
+
+QString readWhole(const Key& key)
+{
+    return readWidth(key, Key::kWhole);
+}
+
+bool write(const Key& key, const QString& value)
 {
     WriteINI(key.section, key.name, value.toStdString(), std::string(keys::kSettingsFile), {});
+    // The store reports a failed write itself; reading back also catches a value that the file
+    // cannot hold as it is.
+    return readWhole(key) == value;
 }
 
 Key boxCount(int n)
 {
-    return {std::string(keys::kEntries), keys::comboSection(n)};
+    return {std::string(keys::kEntries), keys::comboSection(n), keys::kCountWidth, QStringLiteral("0")};
 }
 Key boxName(int n)
 {
-    return {keys::comboSection(n), std::string(keys::kName)};
+    return {keys::comboSection(n), std::string(keys::kName), keys::kBoxNameWidth};
 }
 Key boxVisible(int n)
 {
-    return {keys::comboSection(n), std::string(keys::kVisible)};
+    return {keys::comboSection(n), std::string(keys::kVisible), keys::kVisibleWidth};
 }
 Key boxItem(int n, int k)
 {
-    return {keys::comboSection(n), keys::itemKey(k)};
+    return {keys::comboSection(n), keys::itemKey(k), keys::kItemWidth};
 }
 Key boxLink(int n, int k)
 {
     return {keys::comboSection(n), keys::linkKey(k)};
 }
 
-std::int16_t readCount(int n, std::int32_t width)
+std::int16_t readCount(int n)
 {
-    return keys::parseCount(ReadINI(std::string(keys::kEntries), keys::comboSection(n),
-                                    std::string(keys::kSettingsFile), width, {}));
+    return parseCount(read(boxCount(n)));
 }
 
 void setProgramFolder(const std::string& nativeBytes)

@@ -24,21 +24,34 @@ inline const QString kDownloadHost = QStringLiteral("download.brindle.example.co
 // The page of new mods that "Check for new mods" opens.
 inline const QString kNewModsUrl = QStringLiteral("http://mods.example.net/halo2/new/");
 
-// One key of the settings file.
+// One key of the settings file: where it is, how much of it the program uses, and what the
+// start-up stores when it is empty.
 struct Key
 {
+    static constexpr std::int32_t kWhole = 0;
+
     std::string section;
     std::string name;
+    // Values that are only shown are read at most width - 1 characters wide; every value that
+    // names a file, a folder, an address or a password is read whole (kWhole).
+    std::int32_t width = kWhole;
+    // What the start-up stores when the key is empty; empty for keys it leaves alone.
+    QString initial = {};
 };
 
 // While one lives, reads see one version of the settings file, checked once: a fill of many
 // keys costs about what looking them up costs, and cannot mix two versions of a changing file.
 using ReadSnapshot = settings::ReadSnapshot;
 
-// Reads at most width - 1 characters; "" when the key is missing.
-QString read(const Key& key, std::int32_t width);
-// Writes one key at once.
-void write(const Key& key, const QString& value);
+// The key's value, cut to the key's width; "" when the key is missing.
+QString read(const Key& key);
+// The whole value whatever the key's width, for a field that shows a value and writes it back:
+// a cut value would be stored cut.
+QString readWhole(const Key& key);
+// Writes one key at once. True when the key now reads back as exactly this value; false when
+// the write failed (already reported to the user) or the file cannot hold the value as it is
+// (line breaks, blanks around it, a pair of quotes around it).
+bool write(const Key& key, const QString& value);
 
 // Link box n (1 ... 8): its section, its count and its entries k (1 ... count).
 Key boxCount(int n);
@@ -48,23 +61,26 @@ Key boxItem(int n, int k);
 Key boxLink(int n, int k);
 
 // The entry count of box n, as every reader takes it: not a decimal integer counts as 0.
-std::int16_t readCount(int n, std::int32_t width = keys::kCountWidth);
+std::int16_t readCount(int n);
 inline std::int16_t parseCount(const QString& text)
 {
     return keys::parseCount(text.toStdString());
 }
 
 // Keys outside the link boxes.
-inline const Key kSiteName{std::string(keys::kWebsite), std::string(keys::kName)};
-inline const Key kSiteNameTyped{std::string(keys::kWebsite), std::string(keys::kSiteNameTyped)};
-inline const Key kSiteUrl{std::string(keys::kWebsite), std::string(keys::kUrl)};
+inline const Key kSiteName{std::string(keys::kWebsite), std::string(keys::kName), keys::kSiteNameWidth,
+                           kDefaultSiteName};
+inline const Key kSiteNameTyped{std::string(keys::kWebsite), std::string(keys::kSiteNameTyped),
+                                keys::kSiteNameWidth};
+inline const Key kSiteUrl{std::string(keys::kWebsite), std::string(keys::kUrl), Key::kWhole, kDefaultSiteUrl};
 inline const Key kXboxIp{std::string(keys::kFtp), std::string(keys::kXboxIp)};
 inline const Key kXboxUser{std::string(keys::kFtp), std::string(keys::kXboxUser)};
 inline const Key kXboxPass{std::string(keys::kFtp), std::string(keys::kXboxPass)};
 inline const Key kRemoteFolder{std::string(keys::kFtp), std::string(keys::kRemoteFolder)};
 inline const Key kModFolder{std::string(keys::kOther), std::string(keys::kModFolder)};
 inline const Key kBackupPath{std::string(keys::kOptions), std::string(keys::kBackupPath)};
-inline const Key kIniBackedUp{std::string(keys::kEditorOptions), std::string(keys::kIniBackedUp)};
+inline const Key kIniBackedUp{std::string(keys::kEditorOptions), std::string(keys::kIniBackedUp),
+                              keys::kBackedUpWidth};
 
 // The program folder: the folder that holds Settings.ini and Resources, beside the program in
 // a portable copy, the per-user data folder in an installed one. Set once at start-up.

@@ -32,23 +32,15 @@ inline constexpr std::string_view kIniBackedUp = "INIisbackedup";
 inline constexpr std::string_view kOther = "Other";
 inline constexpr std::string_view kModFolder = "modfolder";
 
-// Buffer sizes passed to ReadINI: at most one character less comes back.
+// Read widths of the values that are only shown, where a longer value is shown cut: at most one
+// character less comes back. Every other value is read whole. Each key has one width, given with
+// the key in config.h.
 inline constexpr std::int32_t kCountWidth = 64;
 inline constexpr std::int32_t kVisibleWidth = 2;
 inline constexpr std::int32_t kBoxNameWidth = 64;
 inline constexpr std::int32_t kItemWidth = 64;
 inline constexpr std::int32_t kSiteNameWidth = 32;
-inline constexpr std::int32_t kLinkWidth = 128;
-inline constexpr std::int32_t kAddCountWidth = 4; // adding reads three digits: at most 999 entries
-inline constexpr std::int32_t kIpWidth = 16;
-inline constexpr std::int32_t kUserWidth = 32;
-inline constexpr std::int32_t kPassWidth = 32;
-inline constexpr std::int32_t kRemoteFolderWidth = 64;
-inline constexpr std::int32_t kUrlWidth = 128;
 inline constexpr std::int32_t kBackedUpWidth = 8;
-// Paths, and values that are written back, are read whole: a cut path would name another file,
-// a cut value would be stored cut.
-inline constexpr std::int32_t kPathWidth = 4097;
 
 // Section of link box n (1 ... 8), which is also its key in section Entries.
 inline std::string comboSection(int n)

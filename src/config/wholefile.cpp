@@ -1,8 +1,11 @@
 #include "wholefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +117,30 @@ bool replaceSettingsFile(const QByteArray& bytes, QString& error)
     const bool replaced = replaceWholeFile(settingsFilePath(), bytes, error);
     settings::clearProfileCache();
     return replaced;
+}
+
+QString unusableSettings(const QByteArray& bytes)
+{
+    // Room for the section and key the editor writes after a save or restore.
+    constexpr std::uint64_t kFlagRoom = 256;
+    if (static_cast<std::uint64_t>(bytes.size()) > settings::kMaxProfileBytes - kFlagRoom)
+        return QCoreApplication::translate("brindle::config",
+                                           "It is %1 MB; a settings file may be at most %2 MB.")
+            .arg(QLocale().toString(double(bytes.size()) / (1 << 20), 'f', 1))
+            .arg((settings::kMaxProfileBytes - kFlagRoom) >> 20);
+    const DecodedText decoded = decodeSettingsText(bytes);
+    const bool utf16Mark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (utf16Mark && decoded.layout.encoding == TextLayout::Encoding::Bytes)
+        return QCoreApplication::translate("brindle::config",
+                                           "It begins like a UTF-16 text but is not valid UTF-16.");
+    for (QChar c : decoded.text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f' && u != u'\v')
+            return QCoreApplication::translate("brindle::config",
+                                               "It is not a text file: it holds the control character %1.")
+                .arg(QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper());
+    }
+    return {};
 }
 
 DecodedText decodeSettingsText(const QByteArray& bytes)

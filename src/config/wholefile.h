@@ -34,6 +34,12 @@ bool replaceWholeFile(const QString& path, const QByteArray& bytes, QString& err
 // The same for Settings.ini; the store then forgets what it had read of the file.
 bool replaceSettingsFile(const QByteArray& bytes, QString& error);
 
+// Why Brindle could not use these bytes as its settings file, or "" when it can: larger than
+// the store reads (with room left for the editor's flag), or not text at all (a NUL or another
+// control character that no settings text holds, or a UTF-16 mark before bytes that are not
+// UTF-16).
+QString unusableSettings(const QByteArray& bytes);
+
 // How a settings file's bytes became text, so that the text goes back the same way.
 struct TextLayout
 {

@@ -70,7 +70,7 @@ frmEINI::frmEINI(Dialogs& dialogs, Services& services, QWidget* parent)
 
 void frmEINI::Form_Load()
 {
-    const config::WholeFile file = config::readWholeFile(config::settingsFilePath());
+    config::WholeFile file = config::readWholeFile(config::settingsFilePath());
     if (file.state == config::FileState::Failed) {
         // Nothing to save from: an empty text saved over an unreadable file would lose it.
         Text1->clear();
@@ -84,6 +84,21 @@ void frmEINI::Form_Load()
     config::DecodedText decoded = config::decodeSettingsText(file.bytes);
     layout_ = std::move(decoded.layout);
     Text1->setPlainText(decoded.text);
+    loaded_ = std::move(file);
+    shown_ = Text1->text();
+}
+
+QByteArray frmEINI::textBytes() const
+{
+    const QString text = Text1->text();
+    if (loaded_.state == config::FileState::Read && text == shown_)
+        return loaded_.bytes;
+    return config::encodeSettingsText(text, layout_);
+}
+
+bool frmEINI::unchangedSinceLoad(const config::WholeFile& current) const
+{
+    return current.state == loaded_.state && current.bytes == loaded_.bytes;
 }
 
 void frmEINI::fail(const QString& text, const QString& reason)
@@ -114,6 +129,15 @@ void frmEINI::mnuSave_Click()
 
     const QString settingsPath = config::settingsFilePath();
     const QString backupPath = config::settingsBackupPath();
+    const QByteArray bytes = textBytes();
+    // What was read unchanged goes back as it was; an edited text must make a file Brindle reads.
+    const bool edited = loaded_.state != config::FileState::Read || bytes != loaded_.bytes;
+    if (const QString why = edited ? config::unusableSettings(bytes) : QString(); !why.isEmpty()) {
+        fail(tr("This text cannot be saved: Brindle could not read it back as its settings file. Nothing "
+                "was saved."),
+             why);
+        return;
+    }
     // The backup first, as a whole new file; the settings file is replaced only once it is safe.
     const config::WholeFile current = config::readWholeFile(settingsPath);
     if (current.state == config::FileState::Failed) {
@@ -121,6 +145,24 @@ void frmEINI::mnuSave_Click()
                  .arg(QDir::toNativeSeparators(settingsPath)),
              current.error);
         return;
+    }
+    // Another program, or the setup window, may have written the file since it was shown here:
+    // its change is not lost without the user choosing so.
+    if (!unchangedSinceLoad(current)) {
+        const Answer choice = dialogs_.messageBox(
+            this, Message{tr("The settings file %1 was changed by another program, or by the setup window, "
+                             "since it was opened here.\n\nYes: save your text over it; the changed file "
+                             "is kept as the backup copy.\nNo: show the changed file here instead; your "
+                             "edits are dropped and nothing is saved.")
+                              .arg(QDir::toNativeSeparators(settingsPath)),
+                          Buttons::YesNo,
+                          Icon::Exclamation,
+                          {},
+                          {}});
+        if (choice != Answer::Yes) {
+            Form_Load();
+            return;
+        }
     }
     QString error;
     if (current.state == config::FileState::Read &&
@@ -130,7 +172,7 @@ void frmEINI::mnuSave_Click()
              error);
         return;
     }
-    if (!config::replaceSettingsFile(config::encodeSettingsText(Text1->text(), layout_), error)) {
+    if (!config::replaceSettingsFile(bytes, error)) {
         fail(tr("The settings file %1 cannot be written; it was left as it was.")
                  .arg(QDir::toNativeSeparators(settingsPath)),
              error);
@@ -142,7 +184,7 @@ void frmEINI::mnuSave_Click()
 
 void frmEINI::mnuRestore_Click()
 {
-    const QString flag = config::read(config::kIniBackedUp, keys::kBackedUpWidth);
+    const QString flag = config::read(config::kIniBackedUp);
     if (flag.isEmpty() || flag == u"no" || flag == u"No") {
         tell(dialogs_, this, tr("No backup to restore from!"), Icon::Exclamation);
         return;
@@ -163,6 +205,13 @@ void frmEINI::mnuRestore_Click()
              backup.error);
         return;
     }
+    if (const QString why = config::unusableSettings(backup.bytes); !why.isEmpty()) {
+        fail(tr("The backup copy %1 is not a settings file Brindle can read, so it was not restored. Your "
+                "settings file and the backup were left as they were.")
+                 .arg(QDir::toNativeSeparators(backupPath)),
+             why);
+        return;
+    }
     const Answer answer = dialogs_.messageBox(
         this, Message{tr("This action will overwrite the settings.ini file you are currently using, copy the "
                          "backup over it, and delete the backup. Continue anyway?"),
@@ -180,11 +229,13 @@ void frmEINI::mnuRestore_Click()
              error);
         return;
     }
-    // Only now that the settings file holds the backup's bytes may the backup go.
-    services_.shellFileOperation(this, ShellFileRequest{ShellFileRequest::Operation::Delete,
-                                                        QDir::toNativeSeparators(backupPath),
-                                                        {},
-                                                        ShellFileRequest::Flag::NoConfirmation});
+    // Only now that the settings file holds the backup's bytes may the backup go, and then to
+    // the trash, where the user can still find it.
+    services_.shellFileOperation(
+        this, ShellFileRequest{ShellFileRequest::Operation::Delete,
+                               QDir::toNativeSeparators(backupPath),
+                               {},
+                               ShellFileRequest::Flag::NoConfirmation | ShellFileRequest::Flag::AllowUndo});
     config::write(config::kIniBackedUp, QStringLiteral("No"));
     finish();
 }

@@ -50,10 +50,18 @@ signals:
 private:
     void fail(const QString& text, const QString& reason);
     void finish();
+    // The bytes a save writes: the very bytes that were read while the text is as it was shown
+    // (the text box cannot hold every character a file may hold, a paragraph separator splits
+    // its line), else the text in the file's own encoding and line breaks.
+    QByteArray textBytes() const;
+    // Whether the settings file still holds what the text box was filled from.
+    bool unchangedSinceLoad(const config::WholeFile& current) const;
 
     Dialogs& dialogs_;
     Services& services_;
     config::TextLayout layout_;
+    config::WholeFile loaded_; // the file as the text box was filled from it
+    QString shown_;            // the text box's text right after that
     SettingsTextEdit* Text1 = nullptr;
     QAction* mnuSave = nullptr;
     QAction* mnuRestore = nullptr;

@@ -9,8 +9,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "backdrop.h"
+#include "decoration.h"
 #include "linkbox.h"
 #include "wrappingbutton.h"
 
@@ -24,6 +26,7 @@ QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape)
     line->setObjectName(QString::fromLatin1(name));
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
+    hideFromAssistiveTools(line);
     QPalette pal = line->palette();
     pal.setColor(QPalette::WindowText, QColor(0xc8, 0xd8, 0xe6, 0x90));
     line->setPalette(pal);
@@ -93,7 +96,7 @@ void frmMain::buildControls()
         box->setObjectName(name);
         box->setFixedWidth(width);
         box->setEditText(name);
-        box->setAccessibleName(tr("Link box %1").arg(n));
+        box->setSpokenName(tr("Link box %1").arg(n));
         combos_[static_cast<size_t>(n - 1)] = box;
     }
 
@@ -127,21 +130,20 @@ void frmMain::buildControls()
     // Fixed at the size the layout needs for the current font.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    QWidget* order[] = {linkBox(1), linkBox(2), linkBox(3),  linkBox(4),   linkBox(5), linkBox(6),
-                        linkBox(7), linkBox(8), cmdBackup,   cmdRestore,   cmdOnline,  cmdFTP,
-                        cmdWebsite, cmdUpdate,  cmdApplyPPF, cmdCreatePPF, cmdOMF};
-    for (size_t i = 1; i < std::size(order); ++i)
+    // The boxes in their order, then the buttons.
+    std::vector<QWidget*> order;
+    for (int n = 1; n <= kBoxes; ++n)
+        order.push_back(linkBox(n));
+    order.insert(order.end(), {cmdBackup, cmdRestore, cmdOnline, cmdFTP, cmdWebsite, cmdUpdate, cmdApplyPPF,
+                               cmdCreatePPF, cmdOMF});
+    for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
 void frmMain::connectSlots()
 {
-    using Handler = void (frmMain::*)();
-    static constexpr Handler clicks[kBoxes] = {
-        &frmMain::Combo1_Click, &frmMain::Combo2_Click, &frmMain::Combo3_Click, &frmMain::Combo4_Click,
-        &frmMain::Combo5_Click, &frmMain::Combo6_Click, &frmMain::Combo7_Click, &frmMain::Combo8_Click};
     for (int n = 1; n <= kBoxes; ++n)
-        connect(linkBox(n), &LinkBox::picked, this, clicks[n - 1]);
+        connect(linkBox(n), &LinkBox::picked, this, [this, n] { comboClick(n); });
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(mnuSetup, &QAction::triggered, this, &frmMain::setupRequested);
     connect(mnuHelp, &QAction::triggered, this, &frmMain::helpRequested);
@@ -149,17 +151,18 @@ void frmMain::connectSlots()
 
 std::int16_t frmMain::readCount(int n, bool repairEmpty)
 {
-    const QString text = config::read(config::boxCount(n), keys::kCountWidth);
+    const config::Key key = config::boxCount(n);
+    const QString text = config::read(key);
     if (text.isEmpty() && repairEmpty)
-        config::write(config::boxCount(n), QStringLiteral("0"));
+        config::write(key, key.initial);
     return config::parseCount(text);
 }
 
 void frmMain::setBoxName(int n, const QString& name)
 {
     linkBox(n)->setName(name);
-    linkBox(n)->setAccessibleName(name.isEmpty() ? tr("Link box %1").arg(n)
-                                                 : tr("Link box %1: %2").arg(n).arg(name));
+    linkBox(n)->setSpokenName(name.isEmpty() ? tr("Link box %1").arg(n)
+                                             : tr("Link box %1: %2").arg(n).arg(name));
 }
 
 void frmMain::fillBox(int n, int count)
@@ -167,7 +170,7 @@ void frmMain::fillBox(int n, int count)
     QStringList items;
     items.reserve(std::max(count, 0));
     for (int k = 1; k <= count; ++k)
-        items << config::read(config::boxItem(n, k), keys::kItemWidth);
+        items << config::read(config::boxItem(n, k));
     QComboBox* box = linkBox(n);
     box->clear();
     box->insertItems(0, items);
@@ -185,22 +188,22 @@ void frmMain::Form_Load()
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, true);
 
     for (int n = 1; n <= kBoxes; ++n) {
-        const QString visible = config::read(config::boxVisible(n), keys::kVisibleWidth);
+        const QString visible = config::read(config::boxVisible(n));
         if (visible == u"0")
             linkBox(n)->setVisible(false);
         else if (visible == u"1")
             linkBox(n)->setVisible(true);
-        const QString name = config::read(config::boxName(n), keys::kBoxNameWidth);
+        const QString name = config::read(config::boxName(n));
         fillBox(n, entryCounts_[static_cast<size_t>(n - 1)]);
         setBoxName(n, name);
     }
 
-    const QString site = config::read(config::kSiteName, keys::kSiteNameWidth);
+    const QString site = config::read(config::kSiteName);
     if (site.isEmpty()) {
-        config::write(config::kSiteName, config::kDefaultSiteName);
+        config::write(config::kSiteName, config::kSiteName.initial);
         // A user who cleared the name keeps the address they stored.
-        if (config::read(config::kSiteUrl, keys::kUrlWidth).isEmpty())
-            config::write(config::kSiteUrl, config::kDefaultSiteUrl);
+        if (config::read(config::kSiteUrl).isEmpty())
+            config::write(config::kSiteUrl, config::kSiteUrl.initial);
     }
     // The name as read before the repair: a first start shows "Go To " alone.
     setWebsiteCaption(site);
@@ -218,7 +221,7 @@ void frmMain::LoadLinkBoxes()
     for (int n = 1; n <= kBoxes; ++n)
         entryCounts_[static_cast<size_t>(n - 1)] = readCount(n, false);
     for (int n = 1; n <= kBoxes; ++n) {
-        const QString name = config::read(config::boxName(n), keys::kBoxNameWidth);
+        const QString name = config::read(config::boxName(n));
         fillBox(n, entryCounts_[static_cast<size_t>(n - 1)]);
         setBoxName(n, name);
     }
@@ -230,7 +233,7 @@ void frmMain::comboClick(int n)
     const int position = box->currentIndex();
     if (position < 0 || position >= box->count())
         return;
-    const QString link = config::read(config::boxLink(n, position + 1), keys::kLinkWidth);
+    const QString link = config::read(config::boxLink(n, position + 1));
     startProgram(dialogs_, services_, this, link);
 }
 

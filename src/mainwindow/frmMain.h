@@ -46,17 +46,11 @@ public:
     QPushButton* cmdFTPButton() const { return cmdFTP; }
     // Shows or hides link box n at once (the setup window's visibility switch).
     void setBoxVisible(int n, bool visible);
-    // Entry counts of the boxes, shared with the setup window for the whole run.
-    std::array<std::int16_t, kBoxes>& entryCounts() { return entryCounts_; }
+    // The entry counts the boxes were last filled from.
+    const std::array<std::int16_t, kBoxes>& entryCounts() const { return entryCounts_; }
 
-    void Combo1_Click() { comboClick(1); }
-    void Combo2_Click() { comboClick(2); }
-    void Combo3_Click() { comboClick(3); }
-    void Combo4_Click() { comboClick(4); }
-    void Combo5_Click() { comboClick(5); }
-    void Combo6_Click() { comboClick(6); }
-    void Combo7_Click() { comboClick(7); }
-    void Combo8_Click() { comboClick(8); }
+    // Picking an entry of link box n (1 ... kBoxes) starts its program.
+    void comboClick(int n);
     void mnuExit_Click();
 
 signals:
@@ -71,7 +65,6 @@ protected:
 private:
     void buildControls();
     void connectSlots();
-    void comboClick(int n);
     std::int16_t readCount(int n, bool repairEmpty);
     void fillBox(int n, int count);
     void setBoxName(int n, const QString& name);

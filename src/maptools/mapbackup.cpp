@@ -44,7 +44,7 @@ Outcome MapBackup::backup()
     if (!services_.shellFileOperation(window_, copy))
         return Outcome::Failed;
     config::write(config::kBackupPath, map);
-    if (config::read(config::kBackupPath, keys::kPathWidth) != map) {
+    if (config::read(config::kBackupPath) != map) {
         tell(dialogs_, window_,
              tr("The backup was made, but Brindle could not remember which map it belongs to. Do not "
                 "use \"Restore your backup\" until a backup has been made again."),
@@ -66,7 +66,7 @@ Outcome MapBackup::restore()
         return Outcome::Cancelled;
 
     // Read back whole: a cut path would name another file.
-    const QString map = config::read(config::kBackupPath, keys::kPathWidth);
+    const QString map = config::read(config::kBackupPath);
     if (map.isEmpty()) {
         tell(dialogs_, window_,
              tr("No backup has been made yet, so there is nothing to restore. Use \"Backup your "

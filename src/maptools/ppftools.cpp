@@ -131,13 +131,23 @@ void PpfTools::cmdApplyPPF_Click()
         emit applyFinished(Outcome::Failed, {});
         return;
     }
-    // Chosen before the dialogs, as the user found Resources on the click.
-    std::unique_ptr<PatchEngine> engine = engineFor(applyTool());
     tell(dialogs_, window_, tr("Please specify your PPF."));
     if (!dialogs_.showOpenDialog(window_, cndPPF)) {
         emit applyFinished(Outcome::Cancelled, {});
         return;
     }
+    applyPatch(cndPPF.fileName);
+}
+
+void PpfTools::applyPatch(const QString& patch)
+{
+    if (alreadyRunning()) {
+        emit applyFinished(Outcome::Failed, {});
+        return;
+    }
+    cndPPF.fileName = patch;
+    // Without the tool in Resources, the built-in engine patches.
+    std::unique_ptr<PatchEngine> engine = engineFor(applyTool());
     tell(dialogs_, window_,
          tr("Please specify the map you want patched. A backup will be made at this programs working "
             "directory."));

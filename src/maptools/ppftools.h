@@ -44,6 +44,9 @@ public:
     ~PpfTools() override;
 
     void cmdApplyPPF_Click();
+    // "Apply a PPF" with `patch` already chosen (a patch opened from the desktop): from the map's
+    // dialog on, the same as the button.
+    void applyPatch(const QString& patch);
     void cmdCreatePPF_Click();
 
     bool isRunning() const { return job_ != nullptr; }

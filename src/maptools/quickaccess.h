@@ -3,7 +3,6 @@
 // new mods and the favourite site. Each click reads the settings afresh.
 
 #include <QObject>
-#include <optional>
 
 #include "outcome.h"
 #include "platform.h"
@@ -20,10 +19,32 @@ struct FtpSettings
     QString remoteFolder;
 };
 
-// "ftp://user:password@ip:21" and the remote folder as stored; the user name and password are
-// percent-encoded, so that an "@" or ":" in them keeps its meaning. Without the password when
-// `withPassword` is false. nullopt when any setting is empty.
-std::optional<QString> ftpAddress(const FtpSettings& settings, bool withPassword = true);
+// The address an FTP client gets for the console's maps, or why the settings make none.
+struct FtpAddress
+{
+    enum class Problem
+    {
+        None,
+        Incomplete, // a setting is empty
+        Host,       // the IP address names no single host
+        Port        // the port after it is not a port number
+    };
+    QString address; // "ftp://user:password@host:port/folder/", every part encoded
+    QString shown;   // the same without the password, for the clipboard
+    Problem problem = Problem::None;
+};
+
+// Builds a well-formed ftp:// address whose host is exactly the stored one: "host", "host:port",
+// a bare or bracketed IPv6 address ("fe80::1", "[fe80::1]:2121"), or a host name. The port is 21
+// unless the setting names one; the user name, password and folder are percent-encoded and the
+// folder gets its leading "/". Anything that could put another host into the address, such as
+// "evil.example@192.168.0.5", is refused.
+FtpAddress ftpAddress(const FtpSettings& settings);
+
+// The address a favourite-site setting may open: an http or https address as stored (encoded), or
+// a bare host name ("halo2.example.org/forum") with "http://" put before it. Empty for anything
+// else (file:, javascript:, data:, smb:, a path, an address without a host).
+QString webAddress(const QString& stored);
 
 class QuickAccess : public QObject
 {

@@ -26,6 +26,12 @@ QString UpdateCheck::downloadAddress()
 
 void UpdateCheck::cmdUpdate_Click()
 {
+#if !BRINDLE_UPDATE_CHECK
+    // Built for a distribution, which delivers new releases itself.
+    tell(dialogs_, window_, tr("Updates of Brindle come with your system's packages."));
+    emit finished(UpdateOutcome::UpToDate);
+    return;
+#endif
     if (isChecking())
         return; // the waiting window is about to show; one question at a time
     job_ = services_.httpGet(checkAddress(), timeout_);

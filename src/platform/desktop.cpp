@@ -59,10 +59,11 @@ QString executableFolder(QString& problem)
 
 DataFolder chooseDataFolder(const QString& programFolder)
 {
-    // An installed copy lies in <prefix>/bin beside <prefix>/share/applications; even where its
-    // folder is writable (root), settings do not belong there.
-    const bool installed = QFileInfo::exists(
-        QDir(programFolder).filePath(QStringLiteral("../share/applications/brindle.desktop")));
+    // An installed copy lies in <prefix>/bin beside its data in <prefix>/share/brindle (whatever
+    // its desktop file is called); even where its folder is writable (root), settings do not
+    // belong there.
+    const bool installed =
+        QFileInfo(QDir(programFolder).filePath(QStringLiteral("../share/brindle"))).isDir();
     if (!installed && QFileInfo(programFolder).isWritable())
         return {programFolder, true, {}};
 

@@ -111,6 +111,10 @@ signals:
     void progress(qint64 done, qint64 total);
 };
 
+// What an HTTP GET accepts: the answers it is for are small text files.
+inline constexpr qint64 kHttpBodyLimit = 64 * 1024;
+inline constexpr int kHttpRedirectLimit = 3;
+
 struct HttpResult
 {
     bool ok = false;
@@ -211,7 +215,9 @@ class NetworkServices
 public:
     virtual ~NetworkServices() = default;
 
-    // One HTTP GET that must be over within `deadline`.
+    // One HTTP GET that must be over within `deadline`. The body may hold kHttpBodyLimit bytes; a
+    // longer one fails without being kept. Redirects are followed only on the same server (scheme,
+    // host and port), kHttpRedirectLimit at most; one to another server fails.
     virtual std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) = 0;
 };
 

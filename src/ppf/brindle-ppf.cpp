@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <getopt.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -44,6 +45,9 @@ Options:
       --image 0|1          take the validation block at 0x9320 (0, BIN, default) or 0x80A0 (1, GI)
   -p, --progress           show progress on standard error
   -h, --help               show this text
+      --version            show the version
+
+A long option takes its value as the next argument or after "=" (--description=TEXT).
 
 Every check is made before anything is written, and MAP is never changed in place: the result
 is written beside it and takes its place only when complete. Ctrl+C cancels and leaves MAP as
@@ -147,66 +151,114 @@ int showInfo(const std::string& patch)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
+    if (argc < 2)
         return usage("no command given");
-    for (const auto& a : args)
-        if (a == "-h" || a == "--help") {
-            std::cout << kHelp;
-            return kDone;
-        }
-    const std::string command = args[0];
-    std::vector<std::string> files;
+    // The command comes first; options and files follow in any order, as getopt_long sorts them.
+    std::string command;
+    std::vector<char*> args{argv[0]};
+    int first = 1;
+    if (argv[1][0] != '-') {
+        command = argv[1];
+        first = 2;
+    }
+    args.insert(args.end(), argv + first, argv + argc);
+    args.push_back(nullptr);
+    enum LongOnly
+    {
+        kNoUndo = 256,
+        kNoValidation,
+        kImage,
+        kVersion
+    };
+    static const option kOptions[] = {{"safety-copy", required_argument, nullptr, 's'},
+                                      {"description", required_argument, nullptr, 'd'},
+                                      {"file-id-diz", required_argument, nullptr, 'f'},
+                                      {"no-undo", no_argument, nullptr, kNoUndo},
+                                      {"no-validation", no_argument, nullptr, kNoValidation},
+                                      {"image", required_argument, nullptr, kImage},
+                                      {"progress", no_argument, nullptr, 'p'},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, kVersion},
+                                      {nullptr, 0, nullptr, 0}};
+    const bool applying = command == "apply" || command == "undo";
+    const bool making = command == "make";
     brindle::ppf::ApplyOptions applyOptions;
     brindle::ppf::MakeOptions makeOptions;
     bool progress = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
+    opterr = 0; // the messages below say it our way
+    const int count = static_cast<int>(args.size()) - 1;
+    for (int c; (c = getopt_long(count, args.data(), ":s:d:f:ph", kOptions, nullptr)) != -1;) {
+        // The option as typed, for the messages.
+        const std::string typed = args[static_cast<std::size_t>(optind) - 1];
+        const std::string name = typed.substr(0, typed.find('='));
+        auto notFor = [&] {
+            return usage("unknown option " + name + (command.empty() ? "" : " for " + command));
         };
-        if (a == "--") {
-            files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        switch (c) {
+        case 'h':
+            std::cout << kHelp;
+            return kDone;
+        case kVersion:
+            std::cout << "brindle-ppf " << BRINDLE_VERSION << "\n";
+            return kDone;
+        case 's':
+            if (!applying)
+                return notFor();
+            applyOptions.safetyCopy = optarg;
             break;
-        }
-        if (a.empty() || a[0] != '-' || a == "-") {
-            files.push_back(a);
-        } else if ((a == "-s" || a == "--safety-copy") && (command == "apply" || command == "undo")) {
-            if (!value(applyOptions.safetyCopy))
-                return usage(a + " needs a file name");
-        } else if ((a == "-d" || a == "--description") && command == "make") {
-            if (!value(makeOptions.description))
-                return usage(a + " needs a text");
-        } else if ((a == "-f" || a == "--file-id-diz") && command == "make") {
-            std::string name;
-            if (!value(name))
-                return usage(a + " needs a file name");
-            std::ifstream in(name, std::ios::binary);
+        case 'd':
+            if (!making)
+                return notFor();
+            makeOptions.description = optarg;
+            break;
+        case 'f': {
+            if (!making)
+                return notFor();
+            std::ifstream in(optarg, std::ios::binary);
             std::ostringstream text;
             text << in.rdbuf();
             if (!in) {
-                std::cerr << "brindle-ppf: cannot read " << name << "\n";
+                std::cerr << "brindle-ppf: cannot read " << optarg << "\n";
                 return kFailed;
             }
             makeOptions.fileIdDiz = text.str();
-        } else if (a == "--no-undo" && command == "make") {
+            break;
+        }
+        case kNoUndo:
+            if (!making)
+                return notFor();
             makeOptions.undoData = false;
-        } else if (a == "--no-validation" && command == "make") {
+            break;
+        case kNoValidation:
+            if (!making)
+                return notFor();
             makeOptions.validation = false;
-        } else if (a == "--image" && command == "make") {
-            std::string type;
-            if (!value(type) || (type != "0" && type != "1"))
+            break;
+        case kImage: {
+            if (!making)
+                return notFor();
+            const std::string type = optarg;
+            if (type != "0" && type != "1")
                 return usage("--image needs 0 or 1");
             makeOptions.imageType = type == "1" ? 1 : 0;
-        } else if (a == "-p" || a == "--progress") {
+            break;
+        }
+        case 'p':
             progress = true;
-        } else {
-            return usage("unknown option " + a + (command.empty() ? "" : " for " + command));
+            break;
+        case ':':
+            if (optopt == kImage)
+                return usage("--image needs 0 or 1");
+            return usage(name + (optopt == 'd' ? " needs a text" : " needs a file name"));
+        default:
+            return usage("unknown option " +
+                         (optopt && optopt < 256 ? std::string("-") + char(optopt) : name) +
+                         (command.empty() ? "" : " for " + command));
         }
     }
+    if (command.empty())
+        return usage("no command given");
+    const std::vector<std::string> files(args.begin() + optind, args.end() - 1);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -9,7 +9,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <functional>
+#include <limits>
 
 #include "backdrop.h"
 #include "linklist.h"
@@ -35,6 +40,38 @@ int scaled(const QWidget* w, int pixelsAt96)
     return qRound(pixelsAt96 * w->logicalDpiX() / 96.0);
 }
 
+// The console address box takes at most kIpLength characters. Longer text is refused whole, never
+// cut: a cut address is another console's. A refused paste is reported (typing past the end just
+// stops); an address stored longer, by hand, is shown and kept whole.
+constexpr int kIpLength = 15;
+
+class AddressLength : public QValidator
+{
+public:
+    // While *loading, the stored value is taken as it is.
+    AddressLength(QLineEdit* edit, const bool* loading, std::function<void()> refused)
+        : QValidator(edit), edit_(edit), loading_(loading), refused_(std::move(refused))
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        if (*loading_ || input.size() <= kIpLength || input.size() <= last_.size()) {
+            last_ = input;
+            return Acceptable;
+        }
+        // More than one character at once: a paste, worth a word.
+        if (input.size() - last_.size() > 1)
+            QMetaObject::invokeMethod(edit_, refused_, Qt::QueuedConnection);
+        return Invalid;
+    }
+
+private:
+    QLineEdit* edit_;
+    const bool* loading_;
+    std::function<void()> refused_;
+    mutable QString last_; // the text as last taken
+};
+
 QLabel* buddyLabel(const QString& text, QLineEdit* field, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -48,8 +85,7 @@ QLabel* buddyLabel(const QString& text, QLineEdit* field, QWidget* parent)
 
 } // namespace
 
-frmSetup::frmSetup(Dialogs& dialogs, Counts& sharedCounts, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), counts_(sharedCounts)
+frmSetup::frmSetup(Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(tr("Setup"));
@@ -111,7 +147,10 @@ QWidget* frmSetup::buildPage(int n)
 
     p.cmdVisible = new QPushButton(tr("Visible"), w);
     p.cmdVisible->setObjectName(QStringLiteral("cmdVisible%1").arg(n));
-    p.cmdVisible->setAccessibleName(tr("Box %1: %2").arg(n).arg(p.cmdVisible->text()));
+    // A toggle for assistive tools: its name stays, its checked state says what the caption says.
+    p.cmdVisible->setCheckable(true);
+    p.cmdVisible->setChecked(true);
+    p.cmdVisible->setAccessibleName(tr("Box %1 visible").arg(n));
     p.cmdVisible->setAccessibleDescription(tr("Shows or hides box %1 on the main window").arg(n));
 
     auto* linksLabel = new QLabel(tr("Edit Links:"), w);
@@ -160,7 +199,12 @@ QGroupBox* frmSetup::buildFtpFrame()
         return e;
     };
     txtXboxIP = edit("txtXboxIP", kDesignIp);
-    txtXboxIP->setMaxLength(15);
+    txtXboxIP->setValidator(new AddressLength(txtXboxIP, &loading_, [this] {
+        tell(dialogs_, this,
+             tr("The Xbox's IP address takes at most %1 characters; the pasted text was not taken.")
+                 .arg(kIpLength),
+             Icon::Exclamation);
+    }));
     txtUser = edit("txtUser", kDesignUser);
     txtPass = edit("txtPass", kDesignPass); // shown in clear, as the user asked to see it
     txtRemoteFolder = edit("txtRemoteFolder", kDesignRemoteFolder);
@@ -219,39 +263,37 @@ QGroupBox* frmSetup::buildWebsiteFrame()
 
 void frmSetup::bindField(QLineEdit* edit, const config::Key& key)
 {
+    // No field cuts what is typed or pasted: a cut address, folder or password is another one.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     // Every change, typed, pasted or set by the load, is stored exactly as the box holds it.
     connect(edit, &QLineEdit::textChanged, this, [key](const QString& text) { config::write(key, text); });
+}
+
+void frmSetup::loadField(QLineEdit* edit, const config::Key& key)
+{
+    edit->setText(config::readWhole(key));
 }
 
 void frmSetup::Form_Load()
 {
     const config::ReadSnapshot snapshot;
+    const QScopedValueRollback loading(loading_, true);
     for (int n = 1; n <= kBoxes; ++n)
-        counts_[static_cast<size_t>(n - 1)] = config::readCount(n, keys::kCountWidth);
-
-    for (int n = 1; n <= kBoxes; ++n) {
-        const int count = counts_[static_cast<size_t>(n - 1)];
-        QStringList items;
-        items.reserve(std::max(count, 0));
-        for (int k = 1; k <= count; ++k)
-            items << config::read(config::boxItem(n, k), keys::kItemWidth);
-        page(n).list->addItems(items);
-    }
+        refillList(n);
 
     // Each field is written back by its change handler as the load sets it, so each is read
-    // whole: a narrower read would store a cut value back the moment the window opens. Only the
-    // console address keeps its box's limit of 15 characters.
+    // whole: a narrower read would store a cut value back the moment the window opens.
     for (int n = 1; n <= kBoxes; ++n)
-        page(n).txtBName->setText(config::read(config::boxName(n), keys::kPathWidth));
+        loadField(page(n).txtBName, config::boxName(n));
 
     // In this order.
-    txtXboxIP->setText(config::read(config::kXboxIp, keys::kIpWidth));
-    txtUser->setText(config::read(config::kXboxUser, keys::kPathWidth));
-    txtPass->setText(config::read(config::kXboxPass, keys::kPathWidth));
-    txtRemoteFolder->setText(config::read(config::kRemoteFolder, keys::kPathWidth));
-    txtFavName->setText(config::read(config::kSiteNameTyped, keys::kPathWidth));
-    txtFavURL->setText(config::read(config::kSiteUrl, keys::kPathWidth));
-    txtModFolder->setText(config::read(config::kModFolder, keys::kPathWidth));
+    loadField(txtXboxIP, config::kXboxIp);
+    loadField(txtUser, config::kXboxUser);
+    loadField(txtPass, config::kXboxPass);
+    loadField(txtRemoteFolder, config::kRemoteFolder);
+    loadField(txtFavName, config::kSiteNameTyped);
+    loadField(txtFavURL, config::kSiteUrl);
+    loadField(txtModFolder, config::kModFolder);
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setCursorPosition(0); // long values show their beginning
 }
@@ -261,11 +303,11 @@ void frmSetup::refillList(int n)
     const config::ReadSnapshot snapshot;
     LinkList* list = page(n).list;
     list->clear();
-    const int count = config::readCount(n, keys::kAddCountWidth);
+    const int count = config::readCount(n);
     QStringList items;
     items.reserve(std::max(count, 0));
     for (int k = 1; k <= count; ++k)
-        items << config::read(config::boxItem(n, k), keys::kItemWidth);
+        items << config::read(config::boxItem(n, k));
     list->addItems(items);
 }
 
@@ -292,7 +334,7 @@ void frmSetup::cmdAddLink_Click(int n)
     const QString name =
         dialogs_.inputBox(this, tr("Specify a name for your new link"), QString()).value_or(QString());
 
-    const int count = std::max<int>(config::readCount(n, keys::kAddCountWidth), 0);
+    const int count = std::max<int>(config::readCount(n), 0);
     const int k = count + 1;
     config::write(config::boxItem(n, k), name);
     config::write(config::boxLink(n, k), cnd.fileName);
@@ -333,7 +375,9 @@ void frmSetup::List_Click(int n, int row)
 void frmSetup::cmdVisible_Click(int n)
 {
     QPushButton* button = page(n).cmdVisible;
-    const QString flag = config::read(config::boxVisible(n), keys::kVisibleWidth);
+    // The click has toggled the check already; it follows the caption, whatever the file held.
+    const auto followCaption = qScopeGuard([button] { button->setChecked(button->text() == tr("Visible")); });
+    const QString flag = config::read(config::boxVisible(n));
     if (flag == u"0") {
         emit boxVisibilityChanged(n, true);
         button->setText(tr("Visible"));
@@ -342,10 +386,7 @@ void frmSetup::cmdVisible_Click(int n)
         emit boxVisibilityChanged(n, false);
         button->setText(tr("Invisible"));
         config::write(config::boxVisible(n), QStringLiteral("0"));
-    } else {
-        return;
     }
-    button->setAccessibleName(tr("Box %1: %2").arg(n).arg(button->text()));
 }
 
 void frmSetup::mnuEINI_Click()
@@ -364,7 +405,7 @@ void frmSetup::mnuExit_Click()
 void frmSetup::Form_Unload()
 {
     emit linkBoxesChanged();
-    emit siteNameChanged(config::read(config::kSiteName, keys::kSiteNameWidth));
+    emit siteNameChanged(config::read(config::kSiteName));
 }
 
 void frmSetup::closeEvent(QCloseEvent* event)

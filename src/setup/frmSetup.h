@@ -25,10 +25,8 @@ class frmSetup : public QMainWindow
     Q_OBJECT
 public:
     static constexpr int kBoxes = config::kLinkBoxCount;
-    // The entry counts of the link boxes, shared with the main window for the whole run.
-    using Counts = std::array<std::int16_t, kBoxes>;
 
-    frmSetup(Dialogs& dialogs, Counts& sharedCounts, QWidget* parent = nullptr);
+    explicit frmSetup(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Fills the lists and fields from the settings file; setting each field writes it back, so
     // missing keys come into being empty. Runs once, before the window is first shown.
@@ -65,25 +63,18 @@ private:
         QPushButton* cmdRemoveLink = nullptr;
         LinkList* list = nullptr;
     };
-    // A field that stores its text under its key at every change.
-    struct Field
-    {
-        QLineEdit* edit;
-        config::Key key;
-        std::int32_t width; // read width on loading
-    };
-
     QWidget* buildPage(int n);
     QGroupBox* buildFtpFrame();
     QGroupBox* buildModFolderFrame();
     QGroupBox* buildWebsiteFrame();
     Page& page(int n) { return pages_[static_cast<size_t>(n - 1)]; }
     void bindField(QLineEdit* edit, const config::Key& key);
+    void loadField(QLineEdit* edit, const config::Key& key);
     void refillList(int n);
     void Form_Unload();
 
     Dialogs& dialogs_;
-    Counts& counts_;
+    bool loading_ = false; // Form_Load is setting the fields from the file
     // The one file dialog: its file name lasts as long as the window.
     FileDialogState cnd;
     std::array<Page, kBoxes> pages_{};

@@ -1,5 +1,7 @@
 #include "linkbox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -8,8 +10,81 @@
 
 namespace brindle {
 
+namespace {
+
+// Qt names an editable combo box on Linux by its text, so a box with a name loses its number
+// to assistive tools; this one is named as the program names it, its text is its value.
+class LinkBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit LinkBoxAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ComboBox) {}
+
+    LinkBox* box() const { return static_cast<LinkBox*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return box()->accessibleName().isEmpty() ? box()->currentText() : box()->accessibleName();
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // The list first, then the text field, as Qt's own combo boxes have them.
+    int childCount() const override { return 2; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1)
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == box()->view())
+            return 0;
+        if (child->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.editable = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name != showMenuAction() && name != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* linkBoxFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("brindle::LinkBox") && object && object->isWidgetType())
+        return new LinkBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 LinkBox::LinkBox(QWidget* parent) : QComboBox(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(linkBoxFactory);
+        return true;
+    }();
+    (void)installed;
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr); // typing must not select entries behind the user's back
@@ -34,6 +109,13 @@ void LinkBox::setName(const QString& text)
     setCurrentIndex(-1);
     setEditText(text);
     lineEdit()->setCursorPosition(0); // a long name shows its beginning
+}
+
+void LinkBox::setSpokenName(const QString& name)
+{
+    setAccessibleName(name);
+    lineEdit()->setAccessibleName(name);
+    view()->setAccessibleName(tr("%1, entries").arg(name));
 }
 
 void LinkBox::showPopup()

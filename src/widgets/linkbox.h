@@ -16,6 +16,9 @@ public:
     // Shows `text` in the box's field from its beginning, with no entry selected.
     void setName(const QString& text);
     void showPopup() override;
+    // The name assistive tools give the box, its text field and its list, so that each part
+    // says which box it is.
+    void setSpokenName(const QString& name);
 
 signals:
     void picked(int index);

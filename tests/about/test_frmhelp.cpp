@@ -124,6 +124,14 @@ void TestFrmHelp::window()
     QCOMPARE(s.window.minimumSize(), s.window.maximumSize());
     QVERIFY(child<QLabel>(&s.window, "Label15")->text().endsWith(": testing, hosting and code samples"));
     QCOMPARE(child<QPushButton>(&s.window, "Command1")->text(), QStringLiteral("OK"));
+    // A dialog to assistive tools, whose line and commas between the links only decorate.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&s.window)->role(), QAccessible::Dialog);
+    for (const char* mark : {"Line1", "Label16", "Label17", "Label18"}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child<QWidget>(&s.window, mark));
+        QVERIFY2(a->state().invisible, mark);
+        QCOMPARE(a->text(QAccessible::Name), QString());
+    }
+    QVERIFY(!QAccessible::queryAccessibleInterface(child<QWidget>(&s.window, "Label14"))->state().invisible);
     // Every text fits the window: nothing is cut at its right or bottom edge.
     for (QWidget* w : s.window.findChildren<QWidget*>())
         QVERIFY2(s.window.rect().contains(w->geometry()), qPrintable(w->objectName()));

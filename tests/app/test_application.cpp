@@ -83,6 +83,8 @@ private slots:
     void closingMainClosesTheOthersInOrder();
     void closingMainAloneLoadsNothing();
     void editorSaveEndsTheProgram();
+    void openedFile_data();
+    void openedFile();
     // Last: "Exit" ends the event loops of the whole test program.
     void exitEndsAtOnce();
 };
@@ -233,6 +235,49 @@ void TestApplication::editorSaveEndsTheProgram()
     QVERIFY(!editor->isVisible());
     // The setup window closed after the file was replaced, and refreshed the main window from it.
     QCOMPARE(r.main()->linkBox(1)->currentText(), QStringLiteral("Saved"));
+}
+
+void TestApplication::openedFile_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // the opened file's bytes; null: it does not exist
+    QTest::addColumn<QString>("told");        // part of the first message
+    QTest::addColumn<bool>("patched");        // the map chosen next holds the patch's bytes
+
+    QTest::newRow("a PPF patch") << test::fixture("ppf/plain.ppf")
+                                 << "Please specify the map you want patched" << true;
+    QTest::newRow("not a patch") << QByteArray("PPF is a patch format\n") << "is not a PPF patch" << false;
+    QTest::newRow("an empty file") << QByteArray("") << "is not a PPF patch" << false;
+    QTest::newRow("a missing file") << QByteArray() << "cannot open" << false;
+}
+
+void TestApplication::openedFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, told);
+    QFETCH(bool, patched);
+    Running r;
+    r.folder.writeFile("map.bin", test::fixture("ppf/original.bin"));
+    const QString opened = r.folder.file("opened.ppf");
+    if (!contents.isNull())
+        r.folder.writeFile("opened.ppf", contents);
+    if (patched)
+        r.dialogs.dialogAnswers << r.folder.file("map.bin");
+    // The map's prompt and the report, or the refusal alone.
+    r.dialogs.messageAnswers << QList<Answer>(patched ? 2 : 1, Answer::Ok);
+
+    r.app->openFile(opened);
+    QVERIFY(!r.dialogs.messages.isEmpty());
+    QVERIFY2(r.dialogs.messages[0].message.text.contains(told),
+             qPrintable(r.dialogs.messages[0].message.text));
+    // Only the map is asked for: the patch is the file that was opened.
+    QCOMPARE(r.dialogs.dialogFilters.size(), patched ? 1 : 0);
+    if (patched) {
+        QTRY_COMPARE_WITH_TIMEOUT(r.folder.readFile("map.bin"), test::fixture("ppf/modified.bin"), 20000);
+        QTRY_COMPARE(r.dialogs.messages.size(), 2); // the report
+    } else {
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        QCOMPARE(r.folder.readFile("map.bin"), test::fixture("ppf/original.bin"));
+    }
 }
 
 void TestApplication::exitEndsAtOnce()

@@ -12,6 +12,7 @@
 #include "fakeplatform.h"
 #include "findchild.h"
 #include "frmEINI.h"
+#include "privatetrash.h"
 #include "profiletext.h"
 #include "qtservices.h"
 #include "testfolder.h"
@@ -92,6 +93,10 @@ private slots:
     void missingSettingsShowsEmptyText();
     void unreadableSettingsCannotBeSavedOver();
     void failedBackupSavesNothing();
+    void saveNoticesAChangeMadeMeanwhile_data();
+    void saveNoticesAChangeMadeMeanwhile();
+    void unusableSaveOrRestoreIsRefused_data();
+    void unusableSaveOrRestoreIsRefused();
 };
 
 void TestFrmEINI::window()
@@ -114,6 +119,7 @@ void TestFrmEINI::window()
 
 void TestFrmEINI::saveThenRestore()
 {
+    test::PrivateTrash trash;
     Editor e(kSettings);
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
     e.window->textBox()->setPlainText(e.text().replace("Tools", "Programs") + "[New]\nkey=value\n");
@@ -141,6 +147,11 @@ void TestFrmEINI::saveThenRestore()
     QCOMPARE(endedAgain.size(), 1);
     QCOMPARE(e.folder.settings(), withFlag(kSettings, "No"));
     QVERIFY(!e.backupExists());
+    // The restored backup is not destroyed: it waits in the trash.
+    QCOMPARE(trash.names(), QStringList{"Settings.bak"});
+    QFile trashed(trash.file("Settings.bak"));
+    QVERIFY(trashed.open(QIODevice::ReadOnly));
+    QCOMPARE(trashed.readAll(), kSettings);
 
     // And a restore in the run after that finds no backup.
     e.dialogs.messages.clear();
@@ -219,6 +230,12 @@ void TestFrmEINI::unchangedTextSavesTheSameBytes_data()
     for (const char* name : {"utf16le.ini", "windows.ini", "lf-only.ini", "cr-only.ini", "bom-utf8.ini"})
         QTest::addRow("%s", name) << test::fixture(QString::fromLatin1(name));
     QTest::addRow("windows-1252") << QByteArray("[combo1]\r\nname=Caf\xe9\r\n");
+    // Characters the text box itself takes as line breaks or drops stay where they were.
+    QTest::addRow("paragraph separator in a value") << QByteArray("[combo1]\r\nname=a\xE2\x80\xA9"
+                                                                  "b\r\nitem1=c\r\n");
+    QTest::addRow("line separator and NUL") << QByteArray("[combo1]\r\nname=a\xE2\x80\xA8"
+                                                          "b\r\nitem1=c") +
+                                                   '\0' + QByteArray("d\r\n");
 }
 
 void TestFrmEINI::unchangedTextSavesTheSameBytes()
@@ -270,6 +287,91 @@ void TestFrmEINI::failedBackupSavesNothing()
         e.dialogs.messages[1].message.text.contains(QDir::toNativeSeparators(e.folder.file("Settings.bak"))));
     QVERIFY(e.dialogs.messages[1].message.icon == Icon::Critical);
     QCOMPARE(e.folder.settings(), kSettings);
+    QCOMPARE(ended.size(), 0);
+}
+
+void TestFrmEINI::saveNoticesAChangeMadeMeanwhile_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addRow("overwrite") << true;
+    QTest::addRow("reload") << false;
+}
+
+void TestFrmEINI::saveNoticesAChangeMadeMeanwhile()
+{
+    QFETCH(bool, overwrite);
+    const Answer choice = overwrite ? Answer::Yes : Answer::No;
+    Editor e(kSettings);
+    QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
+    e.window->textBox()->setPlainText(e.text().replace("Tools", "Programs"));
+    // The setup window stores a new password while the editor is open.
+    QVERIFY(config::write(config::kXboxPass, QStringLiteral("new secret")));
+    const QByteArray changed = e.folder.settings();
+    QVERIFY(changed != kSettings);
+
+    e.dialogs.messageAnswers << Answer::Ok << choice;
+    if (choice == Answer::Yes)
+        e.dialogs.messageAnswers << Answer::Ok; // the notice of the exit
+    e.window->mnuSave_Click();
+    QCOMPARE(e.dialogs.messages.size(), choice == Answer::Yes ? 3 : 2);
+    const Message& asked = e.dialogs.messages[1].message;
+    QVERIFY(asked.buttons == Buttons::YesNo);
+    QVERIFY(asked.text.contains(QDir::toNativeSeparators(e.folder.file("Settings.ini"))));
+    if (choice == Answer::Yes) {
+        // Saved over it, and the changed file is the backup: still there to restore.
+        QCOMPARE(e.folder.readFile("Settings.bak"), changed);
+        QVERIFY(!e.folder.settings().contains("new secret"));
+        QVERIFY(e.folder.settings().contains("Programs"));
+        QCOMPARE(ended.size(), 1);
+    } else {
+        // Nothing saved; the changed file is shown, and a save now writes no question.
+        QCOMPARE(e.folder.settings(), changed);
+        QVERIFY(!e.backupExists());
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(e.text().contains("xboxpass=new secret"));
+        e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
+        e.window->mnuSave_Click();
+        QCOMPARE(e.folder.settings(), withFlag(changed, "Yes"));
+        QCOMPARE(ended.size(), 1);
+    }
+}
+
+void TestFrmEINI::unusableSaveOrRestoreIsRefused_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QByteArray>("bytes"); // the backup to restore, or the text to save as UTF-8
+    QByteArray noise(4096, '\0');
+    quint32 x = 2463534242u; // a fixed xorshift sequence: the same noise every run
+    for (char& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    QTest::addRow("save: control characters") << false << QByteArray("[A]\nk=\x01\x02\n");
+    QTest::addRow("restore: random bytes") << true << noise;
+    QTest::addRow("restore: 70 MB") << true << QByteArray(70 << 20, 'x');
+    QTest::addRow("restore: broken UTF-16") << true << QByteArray("\xFF\xFE[\0A\0]\0\x00\xD8", 9);
+}
+
+void TestFrmEINI::unusableSaveOrRestoreIsRefused()
+{
+    QFETCH(bool, restore);
+    QFETCH(QByteArray, bytes);
+    const QByteArray settings = kSettings + "[options]\r\nINIisbackedup=Yes\r\n";
+    Editor e(settings);
+    e.folder.writeFile("Settings.bak", restore ? bytes : QByteArray("[Old]\r\n"));
+    QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
+    if (restore) {
+        e.dialogs.messageAnswers << Answer::Ok; // the refusal: no question may come first
+        e.window->mnuRestore_Click();           // refused before the question
+    } else {
+        e.window->textBox()->setPlainText(QString::fromUtf8(bytes));
+        e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the refusal
+        e.window->mnuSave_Click();
+    }
+    QCOMPARE(e.dialogs.messages.size(), restore ? 1 : 2);
+    QVERIFY(e.dialogs.messages.last().message.icon == Icon::Critical);
+    QCOMPARE(e.folder.settings(), settings);
+    QCOMPARE(e.folder.readFile("Settings.bak"), restore ? bytes : QByteArray("[Old]\r\n"));
     QCOMPARE(ended.size(), 0);
 }
 

@@ -38,6 +38,8 @@ private slots:
     void editedTextKeepsEncodingAndBreaks_data();
     void editedTextKeepsEncodingAndBreaks();
     void replaceKeepsTheOldFileOnFailure();
+    void unusableSettingsAreNamed_data();
+    void unusableSettingsAreNamed();
     void replaceWritesThroughALink();
     void replaceSettingsMakesTheStoreReadAgain();
     void readTellsMissingFromFailed();
@@ -154,11 +156,11 @@ void TestWholeFile::replaceSettingsMakesTheStoreReadAgain()
 {
     TestFolder folder;
     folder.setSettings("[A]\r\nk=one\r\n");
-    QCOMPARE(config::read({"A", "k"}, 64), QStringLiteral("one"));
+    QCOMPARE(config::read({"A", "k", 64}), QStringLiteral("one"));
     QString error;
     // Same size, same moment: only forgetting the cached copy shows the new value.
     QVERIFY(config::replaceSettingsFile("[A]\r\nk=two\r\n", error));
-    QCOMPARE(config::read({"A", "k"}, 64), QStringLiteral("two"));
+    QCOMPARE(config::read({"A", "k", 64}), QStringLiteral("two"));
 }
 
 void TestWholeFile::readTellsMissingFromFailed()
@@ -173,6 +175,28 @@ void TestWholeFile::readTellsMissingFromFailed()
     const config::WholeFile f = config::readWholeFile(folder.file("f"));
     QCOMPARE(f.state, config::FileState::Read);
     QCOMPARE(f.bytes, QByteArray("a\0b", 3));
+}
+
+void TestWholeFile::unusableSettingsAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("usable");
+    const qsizetype most = qsizetype(settings::kMaxProfileBytes) - 256; // room for the editor's flag
+    QTest::addRow("largest") << QByteArray(most, 'x') << true;
+    QTest::addRow("one byte more") << QByteArray(most + 1, 'x') << false;
+    QTest::addRow("empty") << QByteArray() << true;
+    QTest::addRow("tabs, Windows-1252, UTF-8") << QByteArray("[A]\r\nk=\ta\xe9\r\nm=\xc3\xa9\n") << true;
+    QTest::addRow("UTF-16") << utf16(QStringLiteral("[A]\r\nk=v\r\n"), false) << true;
+    QTest::addRow("broken UTF-16") << QByteArray("\xFE\xFF\xDC\x00\x00", 5) << false;
+    QTest::addRow("NUL") << QByteArray("[A]\r\nk=a\0b\r\n", 12) << false;
+    QTest::addRow("escape") << QByteArray("[A]\r\nk=\x1b[0m\r\n") << false;
+}
+
+void TestWholeFile::unusableSettingsAreNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, usable);
+    QCOMPARE(config::unusableSettings(bytes).isEmpty(), usable);
 }
 
 QTEST_MAIN(TestWholeFile)

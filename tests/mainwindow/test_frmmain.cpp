@@ -1,6 +1,7 @@
 // The main window on a scripted platform: start-up, the link boxes and launching.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -91,9 +92,10 @@ private slots:
     void websiteCaptionIsCut();
     void loadLinkBoxesRefills();
     void pickStartsTheLinkOfThatEntry();
+    void eachBoxStartsItsOwnLinks();
     void arrowKeysStartOnePerPress();
     void mouseSelectionStarts();
-    void linkIsReadAfreshAndCut();
+    void linkIsReadAfreshAndWhole();
     void typingStartsNothing();
     void emptyBoxStartsNothing();
     void failedStartIsExplained();
@@ -189,6 +191,30 @@ void TestFrmMain::boxesHaveAccessibleNames()
     QCOMPARE(names.size(), 8);
     QCOMPARE(l.window->linkBox(2)->accessibleName(), QStringLiteral("Link box 2: Map Editors"));
     QCOMPARE(l.window->linkBox(3)->accessibleName(), QStringLiteral("Link box 3"));
+
+    // What assistive tools hear: each box and both of its parts say which box they are, and a
+    // named box keeps its number; its text is its value.
+    const std::pair<int, QString> boxes[] = {{2, "Link box 2: Map Editors"}, {3, "Link box 3"}};
+    for (const auto& [n, name] : boxes) {
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(l.window->linkBox(n));
+        QVERIFY(box);
+        QCOMPARE(box->role(), QAccessible::ComboBox);
+        QCOMPARE(box->text(QAccessible::Name), name);
+        QCOMPARE(box->text(QAccessible::Value), l.window->linkBox(n)->currentText());
+        QCOMPARE(box->childCount(), 2);
+        QCOMPARE(box->child(0)->text(QAccessible::Name), name + ", entries");
+        QCOMPARE(box->child(1)->text(QAccessible::Name), name);
+        QCOMPARE(box->child(1)->role(), QAccessible::EditableText);
+        QCOMPARE(box->indexOfChild(box->child(1)), 1);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(l.window->linkBox(2))->text(QAccessible::Value),
+             QStringLiteral("Map Editors"));
+    // The lines only decorate: neither shown nor named to assistive tools.
+    for (const char* line : {"Line2", "Line3", "Line4", "Line5"}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child<QWidget>(l.window.get(), line));
+        QVERIFY2(a->state().invisible, line);
+        QCOMPARE(a->text(QAccessible::Name), QString());
+    }
 }
 
 void TestFrmMain::firstStartCreatesSettings()
@@ -340,6 +366,28 @@ void TestFrmMain::pickStartsTheLinkOfThatEntry()
     QCOMPARE(box->currentText(), QStringLiteral("b"));
 }
 
+void TestFrmMain::eachBoxStartsItsOwnLinks()
+{
+    QByteArray boxes;
+    QList<int> counts;
+    for (int n = 1; n <= frmMain::kBoxes; ++n) {
+        boxes +=
+            "[combo" + QByteArray::number(n) + "]\r\nitem1=x\r\nlink1=/box" + QByteArray::number(n) + "\r\n";
+        counts << 1;
+    }
+    Loaded l(complete(boxes, counts));
+    l.services.startAnswers << QList<StartResult>(frmMain::kBoxes, StartResult{true, {}});
+    QStringList started, expected;
+    for (int n = frmMain::kBoxes; n >= 1; --n) {
+        l.window->linkBox(n)->setCurrentIndex(0);
+        emit l.window->linkBox(n)->activated(0);
+        expected << QStringLiteral("/box%1").arg(n);
+    }
+    for (const auto& start : l.services.starts)
+        started << start.commandLine;
+    QCOMPARE(started, expected);
+}
+
 void TestFrmMain::arrowKeysStartOnePerPress()
 {
     Loaded l(complete("[combo1]\r\nname=Tools\r\nitem1=a\r\nlink1=/t/1\r\nitem2=b\r\nlink2=/t/2\r\n"
@@ -376,7 +424,7 @@ void TestFrmMain::mouseSelectionStarts()
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/t/b"));
 }
 
-void TestFrmMain::linkIsReadAfreshAndCut()
+void TestFrmMain::linkIsReadAfreshAndWhole()
 {
     const QByteArray before = complete("[combo2]\r\nitem1=x\r\nlink1=/old\r\n", {0, 1, 0, 0, 0, 0, 0, 0});
     Loaded l(before);
@@ -390,7 +438,8 @@ void TestFrmMain::linkIsReadAfreshAndCut()
     emit box->activated(0);
     QCOMPARE(l.services.starts.size(), 2);
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/old"));
-    QCOMPARE(l.services.starts[1].commandLine, longLink.left(127));
+    // Whole: a cut command line names another program.
+    QCOMPARE(l.services.starts[1].commandLine, longLink);
 }
 
 void TestFrmMain::typingStartsNothing()

@@ -29,7 +29,7 @@ const QString kRestoreQuestion =
 
 QString storedPath()
 {
-    return config::read(config::kBackupPath, keys::kPathWidth);
+    return config::read(config::kBackupPath);
 }
 
 } // namespace

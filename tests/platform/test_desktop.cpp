@@ -99,10 +99,7 @@ void TestDesktop::writablePortableCopyKeepsItsFolder()
 void TestDesktop::installedCopyUsesPerUserFolder()
 {
     QTemporaryDir prefix, data;
-    QVERIFY(QDir().mkpath(prefix.filePath("bin")) && QDir().mkpath(prefix.filePath("share/applications")));
-    QFile desktop(prefix.filePath("share/applications/brindle.desktop"));
-    QVERIFY(desktop.open(QIODevice::WriteOnly));
-    desktop.close();
+    QVERIFY(QDir().mkpath(prefix.filePath("bin")) && QDir().mkpath(prefix.filePath("share/brindle")));
     EnvGuard x("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const DataFolder f = chooseDataFolder(prefix.filePath("bin"));
     QCOMPARE(f.path, data.filePath("Brindle"));

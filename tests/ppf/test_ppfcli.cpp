@@ -28,6 +28,9 @@ void TestPpfCli::exitStatus_data()
     QTest::newRow("help") << QStringList{"--help"} << 0 << ""
                           << ""
                           << "Exit status";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << ""
+                             << ""
+                             << "brindle-ppf " BRINDLE_VERSION "\n";
     QTest::newRow("no command") << QStringList{} << 2 << ""
                                 << ""
                                 << "no command";
@@ -48,6 +51,21 @@ void TestPpfCli::exitStatus_data()
         << QStringList{"apply", "-s", "safety.map", "map.bin", "plain.ppf"} << 0 << "safety.map"
         << "original.bin"
         << "7 records";
+    QTest::newRow("options after the files, value after =")
+        << QStringList{"apply", "map.bin", "plain.ppf", "--safety-copy=safety.map"} << 0 << "safety.map"
+        << "original.bin"
+        << "7 records";
+    QTest::newRow("option without its value")
+        << QStringList{"apply", "map.bin", "plain.ppf", "-s"} << 2 << "map.bin"
+        << "original.bin"
+        << "-s needs a file name";
+    QTest::newRow("option of another command")
+        << QStringList{"apply", "--description=x", "map.bin", "plain.ppf"} << 2 << "map.bin"
+        << "original.bin"
+        << "unknown option --description for apply";
+    QTest::newRow("files after --") << QStringList{"apply", "--", "map.bin", "plain.ppf"} << 0 << "map.bin"
+                                    << "modified.bin"
+                                    << "7 records";
     QTest::newRow("apply when already patched")
         << QStringList{"apply", "modified.bin", "plain.ppf"} << 3 << "modified.bin"
         << "modified.bin"
@@ -78,6 +96,10 @@ void TestPpfCli::exitStatus_data()
         << 0 << "new.ppf"
         << "described.ppf"
         << "7 records";
+    QTest::newRow("make with a wrong image type")
+        << QStringList{"make", "--image=2", "map.bin", "modified.bin", "new.ppf"} << 2 << "new.ppf"
+        << ""
+        << "--image needs 0 or 1";
     QTest::newRow("make without undo data")
         << QStringList{"make", "--no-undo", "map.bin", "modified.bin", "new.ppf"} << 0 << "new.ppf"
         << "plain.ppf"

@@ -1,6 +1,7 @@
 // The setup window on a scripted platform: its load, the link box editing, the setting fields and
 // its closing.
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGroupBox>
@@ -67,7 +68,7 @@ QStringList lines(const QListWidget* list)
 
 QString stored(const config::Key& key)
 {
-    return config::read(key, keys::kPathWidth);
+    return config::readWhole(key);
 }
 
 // An opened setup window over a settings file.
@@ -75,13 +76,12 @@ struct Opened
 {
     TestFolder folder;
     FakeDialogs dialogs;
-    frmSetup::Counts counts{};
     std::unique_ptr<frmSetup> window;
 
     explicit Opened(const QByteArray& settings)
     {
         folder.setSettings(settings);
-        window = std::make_unique<frmSetup>(dialogs, counts);
+        window = std::make_unique<frmSetup>(dialogs);
         window->Form_Load();
     }
     template <typename T> T* get(const QString& name) const { return child<T>(window.get(), name); }
@@ -131,6 +131,7 @@ private slots:
     void visibility();
     void typingWritesEachChange();
     void ipBoxTakesFifteen();
+    void pasteIsKeptWhole();
     void siteNameGoesToTheMainWindowsKey();
     void closeRefreshesMainWindow();
     void menuCommands();
@@ -193,7 +194,7 @@ void TestFrmSetup::firstOpeningCreatesEmptyKeysInOrder()
     QCOMPARE(s.get<QLineEdit>("txtModFolder")->text(), QString());
 
     // A second opening finds every key and changes nothing.
-    s.window = std::make_unique<frmSetup>(s.dialogs, s.counts);
+    s.window = std::make_unique<frmSetup>(s.dialogs);
     s.window->Form_Load();
     QCOMPARE(s.folder.settings(), kComplete);
 }
@@ -203,18 +204,17 @@ void TestFrmSetup::loadFillsListsFromCounts_data()
     QTest::addColumn<QByteArray>("count");
     QTest::addColumn<QByteArray>("items");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("shared");
     QTest::addRow("fewer than stored")
         << QByteArray("2") << QByteArray("item1=a\r\nitem2=b\r\nitem3=c\r\nitem4=d\r\n")
-        << QStringList{"a", "b"} << 2;
+        << QStringList{"a", "b"};
     QTest::addRow("more than stored")
-        << QByteArray("3") << QByteArray("item1=a\r\n") << QStringList{"a", "", ""} << 3;
-    QTest::addRow("zero") << QByteArray("0") << QByteArray("item1=a\r\n") << QStringList{} << 0;
-    QTest::addRow("negative") << QByteArray("-4") << QByteArray("item1=a\r\n") << QStringList{} << -4;
-    QTest::addRow("not a number") << QByteArray("3x") << QByteArray("item1=a\r\n") << QStringList{} << 0;
-    QTest::addRow("empty") << QByteArray("") << QByteArray("item1=a\r\n") << QStringList{} << 0;
+        << QByteArray("3") << QByteArray("item1=a\r\n") << QStringList{"a", "", ""};
+    QTest::addRow("zero") << QByteArray("0") << QByteArray("item1=a\r\n") << QStringList{};
+    QTest::addRow("negative") << QByteArray("-4") << QByteArray("item1=a\r\n") << QStringList{};
+    QTest::addRow("not a number") << QByteArray("3x") << QByteArray("item1=a\r\n") << QStringList{};
+    QTest::addRow("empty") << QByteArray("") << QByteArray("item1=a\r\n") << QStringList{};
     QTest::addRow("cut to 63") << QByteArray("1") << QByteArray("item1=" + QByteArray(70, 'x') + "\r\n")
-                               << QStringList{QString(63, u'x')} << 1;
+                               << QStringList{QString(63, u'x')};
 }
 
 void TestFrmSetup::loadFillsListsFromCounts()
@@ -222,10 +222,8 @@ void TestFrmSetup::loadFillsListsFromCounts()
     QFETCH(QByteArray, count);
     QFETCH(QByteArray, items);
     QFETCH(QStringList, expected);
-    QFETCH(int, shared);
     Opened s(withKeys(withCount(kComplete, 3, count), 3, items));
     QCOMPARE(lines(s.list(3)), expected);
-    QCOMPARE(int(s.counts[2]), shared);
     QCOMPARE(s.list(2)->count(), 0);
 }
 
@@ -235,7 +233,8 @@ void TestFrmSetup::loadKeepsLongValuesItCannotShowWhole()
     // favourite-site button opens whole, must not be stored back shortened.
     const QByteArray url = "http://modding.example.org/" + QByteArray(80, 'p') + "/index.html";
     QByteArray file = kComplete;
-    file.replace("xboxip=\r\n", "xboxip=192.168.100.200\r\n");
+    // An address stored longer than the box takes, by hand, is kept whole too.
+    file.replace("xboxip=\r\n", "xboxip=192.168.100.200:2121\r\n");
     file.replace("URL=http://modding.example.org/\r\n", "URL=" + url + "\r\n");
     // Values set longer than their readers' widths through the settings file editor stay whole.
     const QByteArray longer = "/home/modder/" + QByteArray(200, 'm');
@@ -244,7 +243,7 @@ void TestFrmSetup::loadKeepsLongValuesItCannotShowWhole()
     file.replace("xboxpass=\r\n", "xboxpass=" + QByteArray(40, 'p') + "\r\n");
     file.replace("[combo4]\r\nname=\r\n", "[combo4]\r\nname=" + QByteArray(70, 'n') + "\r\n");
     Opened s(file);
-    QCOMPARE(s.get<QLineEdit>("txtXboxIP")->text(), QStringLiteral("192.168.100.200"));
+    QCOMPARE(s.get<QLineEdit>("txtXboxIP")->text(), QStringLiteral("192.168.100.200:2121"));
     QCOMPARE(s.get<QLineEdit>("txtFavURL")->text(), QString::fromLatin1(url));
     QCOMPARE(s.get<QLineEdit>("txtModFolder")->text(), QString::fromLatin1(longer));
     QCOMPARE(s.folder.settings(), file);
@@ -467,7 +466,13 @@ void TestFrmSetup::visibility()
     for (int click = 0; click < 2; ++click) {
         button->click();
         QCOMPARE(button->text(), captions[click]);
-        QCOMPARE(config::read(config::boxVisible(6), keys::kPathWidth), stored[click]);
+        QCOMPARE(config::readWhole(config::boxVisible(6)), stored[click]);
+        // Assistive tools hear a toggle with a steady name and the caption as its state.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Box 6 visible"));
+        QVERIFY(spoken->state().checkable);
+        QCOMPARE(bool(spoken->state().checked), captions[click] == QStringLiteral("Visible"));
     }
     QCOMPARE(told.size(), shown.size());
     for (int i = 0; i < told.size(); ++i) {
@@ -503,7 +508,7 @@ void TestFrmSetup::typingWritesEachChange()
         QLineEdit* edit = s.get<QLineEdit>(field);
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("a b/C"));
-        QVERIFY2(config::read(key, keys::kPathWidth) == QStringLiteral("a b/C"), qPrintable(field));
+        QVERIFY2(config::readWhole(key) == QStringLiteral("a b/C"), qPrintable(field));
     }
 }
 
@@ -516,10 +521,41 @@ void TestFrmSetup::ipBoxTakesFifteen()
     QCOMPARE(ip->text(), QStringLiteral("192.168.100.200"));
     QCOMPARE(stored(config::kXboxIp), QStringLiteral("192.168.100.200"));
 
+    // A longer paste is refused whole with a word, not cut to another address.
     ip->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("10.0.0.1234567890123"));
+    s.dialogs.messageAnswers << Answer::Ok;
     ip->paste();
-    QCOMPARE(stored(config::kXboxIp), QStringLiteral("10.0.0.12345678"));
+    QTRY_COMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY(s.dialogs.messages[0].message.text.contains(QStringLiteral("at most 15 characters")));
+    QCOMPARE(ip->text(), QString());
+    QCOMPARE(stored(config::kXboxIp), QString());
+}
+
+void TestFrmSetup::pasteIsKeptWhole()
+{
+    // A paste of 1 MiB is stored and read back whole, by this window and by the others.
+    Opened s(kComplete);
+    const QString huge = QStringLiteral("/F/") + QString(1 << 20, u'm');
+    QGuiApplication::clipboard()->setText(huge);
+    const QList<std::pair<QString, config::Key>> fields{{"txtRemoteFolder", config::kRemoteFolder},
+                                                        {"txtPass", config::kXboxPass},
+                                                        {"txtBName5", config::boxName(5)}};
+    for (const auto& [field, key] : fields) {
+        QLineEdit* edit = s.get<QLineEdit>(field);
+        edit->clear();
+        edit->paste();
+        QCOMPARE(edit->text().size(), huge.size());
+        QVERIFY2(config::readWhole(key) == huge, qPrintable(field));
+    }
+    QCOMPARE(config::read(config::kRemoteFolder), huge);
+    QVERIFY(s.dialogs.messages.isEmpty());
+
+    // Opened again, the fields show the whole values and store them back unchanged.
+    const QByteArray before = s.folder.settings();
+    Opened again(before);
+    QCOMPARE(again.get<QLineEdit>("txtPass")->text(), huge);
+    QCOMPARE(again.folder.settings(), before);
 }
 
 void TestFrmSetup::siteNameGoesToTheMainWindowsKey()
@@ -527,7 +563,7 @@ void TestFrmSetup::siteNameGoesToTheMainWindowsKey()
     Opened s(kComplete);
     QLineEdit* site = s.get<QLineEdit>("txtFavName");
     site->setText(QStringLiteral("My Site"));
-    QCOMPARE(config::read(config::kSiteName, keys::kSiteNameWidth), QStringLiteral("My Site"));
+    QCOMPARE(config::read(config::kSiteName), QStringLiteral("My Site"));
     QVERIFY(s.folder.settings().contains("[Website]\r\nname=My Site\r\n"));
 }
 
