@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "filecopy.h"
 #include "platform.h"
 #include "qtservices.h"
 
@@ -52,9 +53,9 @@ bool makeSource(const QString& path)
     return f.flush();
 }
 
-bool platformCopy(brindle::Services& services, const QString& from, const QString& to)
+bool platformCopy(const QString& from, const QString& to)
 {
-    std::unique_ptr<brindle::FileJob> job = services.copyFile(from, to);
+    std::unique_ptr<brindle::FileJob> job = brindle::copyInBackground(from, to);
     QEventLoop loop;
     bool ok = false;
     QObject::connect(job.get(), &brindle::FileJob::finished, &loop, [&](const brindle::FileResult& r) {
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
         std::vector<double> ms;
     };
     Way ways[] = {
-        {"this copy", [&] { return platformCopy(services, source, target); }, {}},
+        {"this copy", [&] { return platformCopy(source, target); }, {}},
         {"durable floor", [&] { return durableFloor(source, target); }, {}},
         {"cp", [&] { return plainCp(source, target); }, {}},
     };

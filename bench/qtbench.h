@@ -54,13 +54,12 @@ public:
 class IdleServices : public brindle::Services
 {
 public:
-    brindle::StartResult startProcess(const QString&, brindle::WindowStyle) override { return {}; }
+    brindle::StartResult startProcess(const QString&) override { return {}; }
     std::unique_ptr<brindle::ProcessJob> runProcess(const QString&, const QStringList&,
                                                     const QString&) override
     {
         return nullptr;
     }
-    std::unique_ptr<brindle::FileJob> copyFile(const QString&, const QString&) override { return nullptr; }
     bool shellFileOperation(QWidget*, const brindle::ShellFileRequest&) override { return false; }
     bool openInBrowser(const QString&) override { return false; }
     brindle::OpenResult openFtp(const QString&) override { return {}; }

@@ -1,8 +1,10 @@
 # Sourced by run.sh and test.sh: installs the Debian packages Brindle needs, once.
 # Translations: qt6-tools-dev (lupdate/lrelease for CMake), Qt's own .qm files. Package checks:
-# lintian, appstream, shared-mime-info, xdg-utils with gio (libglib2.0-bin) and man-db.
+# lintian, appstream, shared-mime-info, xdg-utils with gio (libglib2.0-bin) and man-db. GIO for
+# the desktop's handlers: libglib2.0-dev.
 brindle_packages="cmake ninja-build g++ qt6-base-dev dpkg-dev desktop-file-utils qt6-tools-dev qt6-l10n-tools
- qt6-translations-l10n lintian appstream shared-mime-info xdg-utils libglib2.0-bin man-db"
+ qt6-translations-l10n lintian appstream shared-mime-info xdg-utils libglib2.0-bin man-db
+ libglib2.0-dev"
 
 brindle_ensure_deps() {
     local missing=""

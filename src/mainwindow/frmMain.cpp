@@ -234,7 +234,7 @@ void frmMain::comboClick(int n)
     if (position < 0 || position >= box->count())
         return;
     const QString link = config::read(config::boxLink(n, position + 1));
-    startProgram(dialogs_, services_, this, link, WindowStyle::Normal);
+    startProgram(dialogs_, services_, this, link);
 }
 
 void frmMain::mnuExit_Click()

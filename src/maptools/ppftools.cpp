@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "config.h"
+#include "patchengine.h"
 #include "workingwindow.h"
 
 namespace brindle {
@@ -15,18 +16,6 @@ namespace {
 QString shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// A path as the PPF engine takes it.
-std::string enginePath(const QString& path)
-{
-    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
-}
-
-// The engine's report, for the user.
-QString said(const ppf::Report& report)
-{
-    return QString::fromStdString(report.message);
 }
 
 // The line that begins with `start`, empty when there is none.
@@ -129,6 +118,13 @@ bool PpfTools::alreadyRunning()
     return true;
 }
 
+std::unique_ptr<PatchEngine> PpfTools::engineFor(const QString& tool)
+{
+    if (QFileInfo(tool).isFile())
+        return std::make_unique<PpfToolEngine>(dialogs_, services_, window_, tool);
+    return std::make_unique<PpfBuiltInEngine>(dialogs_, services_, window_);
+}
+
 void PpfTools::cmdApplyPPF_Click()
 {
     if (alreadyRunning()) {
@@ -151,8 +147,7 @@ void PpfTools::applyPatch(const QString& patch)
     }
     cndPPF.fileName = patch;
     // Without the tool in Resources, the built-in engine patches.
-    const QString tool = applyTool();
-    const bool builtIn = !QFileInfo(tool).isFile();
+    std::unique_ptr<PatchEngine> engine = engineFor(applyTool());
     tell(dialogs_, window_,
          tr("Please specify the map you want patched. A backup will be made at this programs working "
             "directory."));
@@ -160,30 +155,16 @@ void PpfTools::applyPatch(const QString& patch)
         emit applyFinished(Outcome::Cancelled, {});
         return;
     }
-    Run run{Kind::Apply, cndSource.fileName, cndPPF.fileName, {}, builtIn};
-    const QString working =
-        tr("Applying %1 to %2\u2026").arg(QFileInfo(run.patch).fileName(), QFileInfo(run.map).fileName());
-    QDir().mkpath(QFileInfo(safetyCopy()).absolutePath());
-    if (builtIn) {
-        // The engine takes the safety copy itself, once the patch is known to fit: on the map's
-        // file system the map as it was becomes the copy, without copying.
-        startBuiltIn(
-            [map = enginePath(run.map), patch = enginePath(run.patch),
-             copy = enginePath(safetyCopy())](const ppf::Progress& progress) {
-                return ppf::apply(map, patch, ppf::ApplyOptions{copy, progress});
-            },
-            run, working);
-        return;
-    }
-
-    // The map as it was, before the tool touches it. Without it the tool does not run.
-    const ShellFileRequest copy{ShellFileRequest::Operation::Copy, run.map, safetyCopy(),
-                                ShellFileRequest::Flag::NoConfirmation};
-    if (!services_.shellFileOperation(window_, copy)) {
+    PatchRun run;
+    run.kind = PatchRun::Kind::Apply;
+    run.map = cndSource.fileName;
+    run.patch = cndPPF.fileName;
+    run.safetyCopy = safetyCopy();
+    QDir().mkpath(QFileInfo(run.safetyCopy).absolutePath());
+    engine_ = std::move(engine);
+    if (!start(run, tr("Applying %1 to %2\u2026")
+                        .arg(QFileInfo(run.patch).fileName(), QFileInfo(run.map).fileName())))
         emit applyFinished(Outcome::Failed, {});
-        return;
-    }
-    start(tool, {QStringLiteral("a"), run.map, run.patch}, run, working);
 }
 
 void PpfTools::cmdCreatePPF_Click()
@@ -192,9 +173,7 @@ void PpfTools::cmdCreatePPF_Click()
         emit createFinished(Outcome::Failed, {});
         return;
     }
-    // Without the tool in Resources, the built-in engine makes the patch.
-    const QString tool = makeTool();
-    const bool builtIn = !QFileInfo(tool).isFile();
+    std::unique_ptr<PatchEngine> engine = engineFor(makeTool());
     const std::pair<QString, FileDialogState*> steps[] = {
         {tr("Please specify your unmodded map."), &cndSource},
         {tr("Please specify your modded map."), &cndDest},
@@ -210,72 +189,44 @@ void PpfTools::cmdCreatePPF_Click()
             return;
         }
     }
-    Run run{Kind::Make, cndSource.fileName, cndPPF.fileName, {}, builtIn};
-    if (samePath(run.patch, cndSource.fileName) || samePath(run.patch, cndDest.fileName)) {
+    PatchRun run;
+    run.kind = PatchRun::Kind::Make;
+    run.map = cndSource.fileName;
+    run.modded = cndDest.fileName;
+    run.patch = cndPPF.fileName;
+    if (samePath(run.patch, run.map) || samePath(run.patch, run.modded)) {
         tell(dialogs_, window_,
              tr("The PPF would be written over one of your maps. Please choose another name for it."),
              Icon::Exclamation, shown(run.patch));
         emit createFinished(Outcome::Failed, {});
         return;
     }
-    const QString working = tr("Making %1\u2026").arg(QFileInfo(run.patch).fileName());
     // An earlier patch at that path is not destroyed: it goes to the trash once the new one is made.
     if (QFileInfo::exists(run.patch))
         run.setAside = asideName(run.patch);
-    if (builtIn) {
-        // The engine puts a new patch in place only when it is complete, and gives the earlier
-        // one its name aside as it does; what `c -u` makes: undo data and the validation block.
-        ppf::MakeOptions options;
-        options.keepOldAs = run.setAside.isEmpty() ? std::string() : enginePath(run.setAside);
-        startBuiltIn(
-            [unmodded = enginePath(cndSource.fileName), modded = enginePath(cndDest.fileName),
-             patch = enginePath(run.patch), options](const ppf::Progress& progress) mutable {
-                options.progress = progress;
-                return ppf::make(unmodded, modded, patch, options);
-            },
-            run, working);
-        return;
-    }
-    // The tool does not shorten a file that is already there, so an earlier patch would leave
-    // its tail in the new one: it waits aside, and comes back if the tool fails.
-    if (!run.setAside.isEmpty()) {
-        QFile old(run.patch);
-        if (!old.rename(run.setAside)) {
-            tell(dialogs_, window_,
-                 tr("The existing PPF could not be moved out of the way, so no new one was made."),
-                 Icon::Exclamation, QStringLiteral("%1: %2").arg(shown(run.patch), old.errorString()));
-            emit createFinished(Outcome::Failed, {});
-            return;
-        }
-    }
-    start(tool, {QStringLiteral("c"), QStringLiteral("-u"), cndSource.fileName, cndDest.fileName, run.patch},
-          run, working);
+    engine_ = std::move(engine);
+    if (!start(run, tr("Making %1\u2026").arg(QFileInfo(run.patch).fileName())))
+        emit createFinished(Outcome::Failed, {});
 }
 
-void PpfTools::start(const QString& tool, const QStringList& arguments, Run run, const QString& working)
+bool PpfTools::start(const PatchRun& run, const QString& working)
 {
-    run_ = std::move(run);
-    std::unique_ptr<ProcessJob> job = services_.runProcess(tool, arguments, QString());
-    connect(job.get(), &ProcessJob::finished, this, &PpfTools::finished);
-    watch(std::move(job), working);
-}
-
-void PpfTools::startBuiltIn(PpfRun::Work work, Run run, const QString& working)
-{
-    run_ = std::move(run);
-    // The run reports back through queued events only, so connecting after the start misses nothing.
-    auto job = std::make_unique<PpfRun>(std::move(work));
-    connect(job.get(), &PpfRun::finished, this, &PpfTools::builtInFinished);
-    watch(std::move(job), working);
-}
-
-void PpfTools::watch(std::unique_ptr<Job> job, const QString& working)
-{
-    job_ = std::move(job);
+    const bool apply = run.kind == PatchRun::Kind::Apply;
+    job_ = engine_->start(
+        run, [this] { endJob(); },
+        [this, apply](Outcome outcome, const QString& output) {
+            if (apply)
+                emit applyFinished(outcome, output);
+            else
+                emit createFinished(outcome, output);
+        });
+    if (!job_)
+        return false;
     working_ = std::make_unique<WorkingWindow>(working, window_);
     connect(working_.get(), &WorkingWindow::cancelled, job_.get(), &Job::cancel);
     connect(job_.get(), &Job::progress, working_.get(), &WorkingWindow::setProgress);
     working_->start(workingDelay_);
+    return true;
 }
 
 void PpfTools::endJob()
@@ -285,164 +236,6 @@ void PpfTools::endJob()
     // Cancel may have come from inside the working window, which is still on the stack then.
     working_->finish();
     working_.release()->deleteLater();
-}
-
-void PpfTools::builtInFinished(const ppf::Report& report)
-{
-    endJob();
-    const Run run = run_;
-    if (run.kind == Kind::Apply)
-        emit applyFinished(finishApplyBuiltIn(report), said(report));
-    else
-        emit createFinished(finishMakeBuiltIn(run, report), said(report));
-}
-
-void PpfTools::finished(const ProcessResult& result)
-{
-    endJob();
-    const Run run = run_;
-    const QString output = shownOutput(result.output);
-    const Outcome outcome =
-        run.kind == Kind::Apply ? finishApply(run, result, output) : finishMake(run, result, output);
-    if (run.kind == Kind::Apply)
-        emit applyFinished(outcome, result.output);
-    else
-        emit createFinished(outcome, result.output);
-}
-
-Outcome PpfTools::finishApply(const Run& run, const ProcessResult& result, const QString& output)
-{
-    if (!result.started) {
-        tell(dialogs_, window_, tr("The PPF tool could not be started, so your map was not changed."),
-             Icon::Exclamation, result.problem);
-        return Outcome::Failed;
-    }
-    if (result.cancelled || !result.problem.isEmpty()) {
-        // Stopped halfway, the tool may have written part of the patch: the map goes back to how
-        // it was before.
-        const ShellFileRequest back{ShellFileRequest::Operation::Copy, safetyCopy(), run.map,
-                                    ShellFileRequest::Flag::NoConfirmation};
-        if (services_.shellFileOperation(window_, back))
-            tell(dialogs_, window_,
-                 result.cancelled
-                     ? tr("Patching was stopped. Your map was put back as it was before.")
-                     : tr("The PPF tool ended abnormally. Your map was put back as it was before."),
-                 result.cancelled ? Icon::None : Icon::Exclamation, output);
-        else
-            tell(dialogs_, window_,
-                 tr("Patching did not finish, and your map could not be put back. A copy of it as it was "
-                    "before is here:"),
-                 Icon::Critical, shown(safetyCopy()));
-        return result.cancelled ? Outcome::Cancelled : Outcome::Failed;
-    }
-    const ToolReading reading = readApplyOutput(output);
-    if (reading.succeeded) {
-        tell(dialogs_, window_, tr("The patch was applied successfully."), Icon::None, output);
-        return Outcome::Done;
-    }
-    tell(dialogs_, window_, tr("The patch was not applied. %1").arg(reading.reason), Icon::Exclamation,
-         output);
-    return Outcome::Failed;
-}
-
-Outcome PpfTools::finishApplyBuiltIn(const ppf::Report& report)
-{
-    switch (report.status) {
-    case ppf::Status::Done:
-        tell(dialogs_, window_, tr("The patch was applied successfully."), Icon::None,
-             said(report) + QStringLiteral("\n\n") +
-                 tr("Your map as it was before is kept at:\n%1").arg(shown(safetyCopy())));
-        return Outcome::Done;
-    case ppf::Status::NothingToDo:
-        tell(dialogs_, window_, tr("Your map was not changed. %1").arg(said(report)));
-        return Outcome::Done;
-    case ppf::Status::Cancelled:
-        tell(dialogs_, window_, tr("Patching was stopped. Your map was not changed."));
-        return Outcome::Cancelled;
-    case ppf::Status::Refused:
-    case ppf::Status::Failed:
-        break;
-    }
-    // The engine checks everything before it writes, and never patches the map in place.
-    tell(dialogs_, window_, tr("The patch was not applied. %1").arg(said(report)), Icon::Exclamation,
-         tr("Your map was not changed."));
-    return Outcome::Failed;
-}
-
-bool PpfTools::putBack(const Run& run)
-{
-    if (run.builtIn) {
-        // The engine wrote nothing at the patch's path; the earlier patch may have a second name
-        // aside, or, where the file system has no second names, only that one.
-        if (run.setAside.isEmpty() || !QFileInfo::exists(run.setAside))
-            return true;
-        return QFileInfo::exists(run.patch) ? QFile::remove(run.setAside)
-                                            : QFile::rename(run.setAside, run.patch);
-    }
-    if (QFileInfo::exists(run.patch) && !QFile::remove(run.patch))
-        return false;
-    return run.setAside.isEmpty() || QFile::rename(run.setAside, run.patch);
-}
-
-Outcome PpfTools::finishMakeBuiltIn(const Run& run, const ppf::Report& report)
-{
-    switch (report.status) {
-    case ppf::Status::Done:
-        return endMake(run, true, {}, false, said(report));
-    case ppf::Status::Cancelled:
-        return endMake(run, false, tr("Making the PPF was stopped."), true, {});
-    case ppf::Status::NothingToDo:
-    case ppf::Status::Refused:
-    case ppf::Status::Failed:
-        break;
-    }
-    return endMake(run, false, tr("The PPF was not made. %1").arg(said(report)), false, {});
-}
-
-Outcome PpfTools::finishMake(const Run& run, const ProcessResult& result, const QString& output)
-{
-    const ToolReading reading = readMakeOutput(output);
-    if (result.started && !result.cancelled && result.problem.isEmpty() && reading.succeeded)
-        return endMake(run, true, {}, false, shown(run.patch) + QStringLiteral("\n\n") + output);
-
-    QString what;
-    if (!result.started)
-        what = tr("The PPF tool could not be started.");
-    else if (result.cancelled)
-        what = tr("Making the PPF was stopped.");
-    else if (!result.problem.isEmpty())
-        what = tr("The PPF tool ended abnormally.");
-    else
-        what = tr("The PPF was not made. %1").arg(reading.reason);
-    return endMake(run, false, what, result.cancelled, result.started ? output : result.problem);
-}
-
-Outcome PpfTools::endMake(const Run& run, bool made, QString what, bool cancelled, const QString& detail)
-{
-    if (made) {
-        if (QFileInfo::exists(run.setAside)) {
-            // The earlier patch is not destroyed: it goes to the trash.
-            const ShellFileRequest trash{ShellFileRequest::Operation::Delete,
-                                         run.setAside,
-                                         {},
-                                         ShellFileRequest::Flag::NoConfirmation |
-                                             ShellFileRequest::Flag::AllowUndo};
-            services_.shellFileOperation(window_, trash);
-        }
-        tell(dialogs_, window_, tr("The PPF was made successfully."), Icon::None, detail);
-        return Outcome::Done;
-    }
-
-    const bool undone = putBack(run);
-    if (!undone && !run.builtIn)
-        what += QLatin1Char(' ') +
-                tr("What the tool wrote could not be taken away; do not use %1.").arg(shown(run.patch));
-    else if (!run.setAside.isEmpty())
-        what += QLatin1Char(' ') + tr("The PPF that was there before is as it was.");
-    if (!undone && !run.setAside.isEmpty())
-        what += QLatin1Char(' ') + tr("The PPF that was there before is at %1.").arg(shown(run.setAside));
-    tell(dialogs_, window_, what, cancelled && undone ? Icon::None : Icon::Exclamation, detail);
-    return cancelled ? Outcome::Cancelled : Outcome::Failed;
 }
 
 } // namespace brindle

@@ -1,8 +1,8 @@
 #pragma once
 // "Apply a PPF" and "Make a PPF". When the PPF 3.0 tools appf3.exe and mppf3.exe lie in Resources
-// they do the patching, and how a run ended is read from what the tool printed (its exit code is
-// always 0); without them the built-in PPF engine does it on a thread of its own. Either way this
-// asks for the files, keeps the user's files safe around the run and reports how it ended.
+// they do the patching; without them the built-in PPF engine does it in the background. This asks
+// for the files and shows the run; the engine (patchengine.h) keeps the user's files safe around
+// it and reports how it ended.
 
 #include <QObject>
 #include <QPointer>
@@ -11,12 +11,13 @@
 
 #include "outcome.h"
 #include "platform.h"
-#include "ppfrun.h"
 
 class QWidget;
 
 namespace brindle {
 
+class PatchEngine;
+struct PatchRun;
 class WorkingWindow;
 
 // What a PPF tool's output says about its run.
@@ -62,45 +63,21 @@ signals:
     void createFinished(brindle::Outcome outcome, const QString& output);
 
 private:
-    enum class Kind
-    {
-        Apply,
-        Make
-    };
-    // One run of a tool and what must be put right after it.
-    struct Run
-    {
-        Kind kind = Kind::Apply;
-        QString map;          // apply: the map being patched
-        QString patch;        // the patch file
-        QString setAside;     // make: where an earlier file at the patch's path is kept meanwhile
-        bool builtIn = false; // the built-in engine, not the tool
-    };
-
     bool alreadyRunning();
-    void start(const QString& tool, const QStringList& arguments, Run run, const QString& working);
-    void startBuiltIn(PpfRun::Work work, Run run, const QString& working);
-    void watch(std::unique_ptr<Job> job, const QString& working);
+    // The tool when it lies in Resources, else the built-in engine.
+    std::unique_ptr<PatchEngine> engineFor(const QString& tool);
+    // Starts the run; false when it did not start (the user was told).
+    bool start(const PatchRun& run, const QString& working);
     void endJob();
-    void finished(const ProcessResult& result);
-    void builtInFinished(const ppf::Report& report);
-    Outcome finishApply(const Run& run, const ProcessResult& result, const QString& output);
-    Outcome finishApplyBuiltIn(const ppf::Report& report);
-    Outcome finishMake(const Run& run, const ProcessResult& result, const QString& output);
-    Outcome finishMakeBuiltIn(const Run& run, const ppf::Report& report);
-    // Make, for both: the earlier patch to the trash once a new one is made, else back in place.
-    Outcome endMake(const Run& run, bool made, QString what, bool cancelled, const QString& detail);
-    // Make: takes away what a failed run wrote and puts the earlier patch back.
-    bool putBack(const Run& run);
 
     Dialogs& dialogs_;
     Services& services_;
     QWidget* window_;
     std::chrono::milliseconds workingDelay_;
     FileDialogState cndPPF, cndSource, cndDest; // shared by both, as one set of dialogs
+    std::unique_ptr<PatchEngine> engine_;       // of the last run
     std::unique_ptr<Job> job_;
     std::unique_ptr<WorkingWindow> working_;
-    Run run_;
 };
 
 } // namespace brindle

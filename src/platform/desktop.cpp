@@ -77,15 +77,18 @@ DataFolder chooseDataFolder(const QString& programFolder)
     if (base.isEmpty())
         return {{},
                 false,
-                QStringLiteral("%1, and there is no folder for your own data either (is HOME set?). "
-                               "Nothing was changed.")
+                QCoreApplication::translate("brindle::Desktop",
+                                            "%1, and there is no folder for your own data either (is HOME "
+                                            "set?). Nothing was changed.")
                     .arg(why)};
-    const QString folder = QDir(base).filePath(QCoreApplication::translate("brindle::Desktop", "Brindle"));
+    // Never translated: a translation must not move a user's settings.
+    const QString folder = QDir(base).filePath(QStringLiteral("Brindle"));
     if (!QDir().mkpath(QDir(folder).filePath(QStringLiteral("Resources"))))
         return {{},
                 false,
-                QStringLiteral("%1, and the folder for your settings, %2, cannot be created. Nothing was "
-                               "changed.")
+                QCoreApplication::translate("brindle::Desktop",
+                                            "%1, and the folder for your settings, %2, cannot be created. "
+                                            "Nothing was changed.")
                     .arg(why, QDir::toNativeSeparators(folder))};
     return {folder, false, {}};
 }

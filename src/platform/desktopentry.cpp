@@ -167,28 +167,6 @@ QStringList expandExec(const QString& exec, const QString& address)
     return out;
 }
 
-QString findDesktopFile(const QString& id, const QStringList& dataDirs)
-{
-    if (id.isEmpty() || id.contains(u'/'))
-        return {};
-    // "vendor-app.desktop" may also lie at "applications/vendor/app.desktop".
-    QStringList names{id};
-    QString nested = id;
-    for (qsizetype i = 0; i < nested.size(); ++i) {
-        if (nested[i] == u'-') {
-            nested[i] = u'/';
-            names << nested;
-        }
-    }
-    for (const QString& dir : dataDirs)
-        for (const QString& name : std::as_const(names)) {
-            const QString path = QDir(dir).filePath(QStringLiteral("applications/") + name);
-            if (QFileInfo(path).isFile())
-                return path;
-        }
-    return {};
-}
-
 QList<ProgramChoice> ftpPrograms(const QString& address, const FtpLookups& lookups)
 {
     QList<ProgramChoice> out;

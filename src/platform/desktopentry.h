@@ -31,9 +31,6 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text);
 // Empty when the value cannot be split or takes only local files.
 QStringList expandExec(const QString& exec, const QString& address);
 
-// Where a desktop file id lies: `dataDirs` in order of preference, each holding "applications".
-QString findDesktopFile(const QString& id, const QStringList& dataDirs);
-
 struct ProgramChoice
 {
     QString program;

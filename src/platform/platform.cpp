@@ -2,10 +2,9 @@
 
 namespace brindle {
 
-void startProgram(Dialogs& dialogs, Services& services, QWidget* parent, const QString& commandLine,
-                  WindowStyle style)
+void startProgram(Dialogs& dialogs, ProcessServices& services, QWidget* parent, const QString& commandLine)
 {
-    const StartResult r = services.startProcess(commandLine, style);
+    const StartResult r = services.startProcess(commandLine);
     if (!r.started)
         tell(dialogs, parent, r.problem, Icon::Exclamation);
 }

@@ -71,14 +71,6 @@ public:
     virtual std::optional<QString> inputBox(QWidget* parent, const QString& prompt, const QString& title) = 0;
 };
 
-// How a started program's window first appears.
-enum class WindowStyle : int
-{
-    Hidden = 0,
-    Normal = 1,
-    Minimized = 2
-};
-
 struct StartResult
 {
     bool started = false;
@@ -183,22 +175,12 @@ signals:
     void finished(const brindle::FileResult& result);
 };
 
-class Services
+// Opening things on the desktop.
+class DesktopServices
 {
 public:
-    virtual ~Services() = default;
+    virtual ~DesktopServices() = default;
 
-    // Starts a stored command line without waiting for it.
-    virtual StartResult startProcess(const QString& commandLine, WindowStyle style) = 0;
-    // Runs a program with these arguments in `workingDirectory`, standard input closed, and
-    // reports its end and its output. Windows programs run through Wine where needed.
-    virtual std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
-                                                   const QString& workingDirectory) = 0;
-    // Copies one file off the window's thread: written beside `to` and renamed over it only when
-    // complete, so a failure or a cancel leaves `to` as it was. Asks nothing.
-    virtual std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) = 0;
-    // Copies or deletes one file, asking over `parent` and reporting as the request's flags say.
-    virtual bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
     // Shows a web address in a new window of the user's web browser where the browser allows it.
     virtual bool openInBrowser(const QString& address) = 0;
     // Opens an ftp:// address in a program that can show it: the desktop's handler for ftp
@@ -209,17 +191,56 @@ public:
     virtual bool openFolder(const QString& path) = 0;
     // Puts text on the clipboard.
     virtual void setClipboardText(const QString& text) = 0;
-    // One HTTP GET that must be over within `deadline`. The body may hold kHttpBodyLimit bytes; a
-    // longer one fails without being kept. Redirects are followed only on the same server (scheme,
-    // host and port), kHttpRedirectLimit at most; one to another server fails.
-    virtual std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) = 0;
     // Today's date as the system writes a short date.
     virtual QString shortDate() const = 0;
 };
 
+// Starting other programs.
+class ProcessServices
+{
+public:
+    virtual ~ProcessServices() = default;
+
+    // Starts a stored command line without waiting for it.
+    virtual StartResult startProcess(const QString& commandLine) = 0;
+    // Runs a program with these arguments in `workingDirectory`, standard input closed, and
+    // reports its end and its output. Windows programs run through Wine where needed.
+    virtual std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
+                                                   const QString& workingDirectory) = 0;
+};
+
+// The network.
+class NetworkServices
+{
+public:
+    virtual ~NetworkServices() = default;
+
+    // One HTTP GET that must be over within `deadline`. The body may hold kHttpBodyLimit bytes; a
+    // longer one fails without being kept. Redirects are followed only on the same server (scheme,
+    // host and port), kHttpRedirectLimit at most; one to another server fails.
+    virtual std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) = 0;
+};
+
+// The shell's copy and trash.
+class ShellFileServices
+{
+public:
+    virtual ~ShellFileServices() = default;
+
+    // Copies or deletes one file, asking over `parent` and reporting as the request's flags say.
+    virtual bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
+};
+
+// Everything the windows ask of the system besides dialogs.
+class Services : public DesktopServices,
+                 public ProcessServices,
+                 public NetworkServices,
+                 public ShellFileServices
+{
+};
+
 // Starts a command line and tells the user plainly when nothing could be started.
-void startProgram(Dialogs& dialogs, Services& services, QWidget* parent, const QString& commandLine,
-                  WindowStyle style);
+void startProgram(Dialogs& dialogs, ProcessServices& services, QWidget* parent, const QString& commandLine);
 
 // A message box with only an OK button.
 void tell(Dialogs& dialogs, QWidget* parent, const QString& text, Icon icon = Icon::None,

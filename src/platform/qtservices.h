@@ -1,5 +1,6 @@
 #pragma once
-// The platform's services on Qt, for Linux first.
+// The platform's services on Qt: one file per concern (qtprocesses, qtnetwork, qtshellfiles), and
+// what differs by operating system in files named for it (desktopopen_linux, trash_linux, wine_linux).
 
 #include <QCoreApplication>
 
@@ -18,10 +19,9 @@ public:
     explicit QtServices(Dialogs& dialogs);
     ~QtServices() override;
 
-    StartResult startProcess(const QString& commandLine, WindowStyle style) override;
+    StartResult startProcess(const QString& commandLine) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
-    std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
     OpenResult openFtp(const QString& address) override;

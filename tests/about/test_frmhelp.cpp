@@ -154,6 +154,7 @@ void TestFrmHelp::linksOpenTheirSites()
     QFETCH(QString, name);
     QFETCH(QString, address);
     Shown s;
+    s.services.browserAnswers << QList<bool>(5, true); // two clicks, two keys, one accessible press
     LinkLabel* link = child<LinkLabel>(&s.window, name);
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(link->font().underline());
@@ -186,7 +187,8 @@ void TestFrmHelp::otherLabelsDoNothing()
 void TestFrmHelp::browserFailureIsTold()
 {
     Shown s;
-    s.services.browserResult = false;
+    s.services.browserAnswers << false;
+    s.dialogs.messageAnswers << Answer::Ok;
     QTest::mouseClick(s.link("Label12"), Qt::LeftButton);
     QCOMPARE(s.dialogs.messages.size(), 1);
     QVERIFY(s.dialogs.messages[0].message.text.contains("http://modding.example.org/"));

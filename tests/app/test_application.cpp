@@ -170,6 +170,7 @@ void TestApplication::editorOpensFromSetupOnce()
 {
     Running r;
     r.menu("mnuSetup");
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     QPointer<frmEINI> editor = r.app->editorWindow();
     QVERIFY(editor && editor->isVisible() && !editor->parent());
@@ -177,6 +178,7 @@ void TestApplication::editorOpensFromSetupOnce()
     const QString text = editor->textBox()->text();
     editor->textBox()->setPlainText(text + "[Typed]\n");
 
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     QCOMPARE(r.dialogs.messages.size(), 2); // the notice again, then the same editor, not reloaded
     QCOMPARE(r.app->editorWindow(), editor.data());
@@ -193,6 +195,7 @@ void TestApplication::closingMainClosesTheOthersInOrder()
     r.main()->show();
     r.menu("mnuHelp");
     r.menu("mnuSetup");
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     CloseOrder closes(r.main());
     for (QWidget* w :
@@ -221,10 +224,11 @@ void TestApplication::editorSaveEndsTheProgram()
 {
     Running r;
     r.menu("mnuSetup");
+    r.dialogs.messageAnswers << Answer::Ok; // the notice before the editor
     child<QAction>(r.app->setupWindow(), "mnuEINI")->trigger();
     frmEINI* editor = r.app->editorWindow();
     editor->textBox()->setPlainText(editor->textBox()->text().replace("name=Tools", "name=Saved"));
-    r.dialogs.messageAnswers << Answer::Ok;
+    r.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     child<QAction>(editor, "mnuSave")->trigger();
     QVERIFY(!r.main()->isVisible());
     QVERIFY(!r.app->setupWindow() || !r.app->setupWindow()->isVisible());
@@ -258,6 +262,8 @@ void TestApplication::openedFile()
         r.folder.writeFile("opened.ppf", contents);
     if (patched)
         r.dialogs.dialogAnswers << r.folder.file("map.bin");
+    // The map's prompt and the report, or the refusal alone.
+    r.dialogs.messageAnswers << QList<Answer>(patched ? 2 : 1, Answer::Ok);
 
     r.app->openFile(opened);
     QVERIFY(!r.dialogs.messages.isEmpty());

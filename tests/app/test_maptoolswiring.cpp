@@ -27,11 +27,13 @@ void TestMapToolsWiring::buttonsReachTheirTools()
     app.start();
     frmMain* w = app.mainWindow();
 
+    services.browserAnswers << true << true;
     w->cmdOnlineButton()->click();
     QCOMPARE(services.browsed, QStringList{config::kNewModsUrl});
     w->websiteButton()->click(); // the first start stored a favourite site
     QCOMPARE(services.browsed, (QStringList{config::kNewModsUrl, config::kDefaultSiteUrl}));
 
+    dialogs.messageAnswers << Answer::Ok;
     w->cmdFTPButton()->click(); // no FTP settings yet
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("Xbox FTP settings")));
@@ -41,11 +43,13 @@ void TestMapToolsWiring::buttonsReachTheirTools()
     QCOMPARE(dialogs.messages.last().message.buttons, Buttons::YesNo);
 
     dialogs.dialogAnswers << std::nullopt;
+    dialogs.messageAnswers << Answer::Ok;
     w->cmdBackupButton()->click();
     QVERIFY(dialogs.messages.last().message.text.startsWith(QStringLiteral("Please locate the Halo 2 map")));
     QVERIFY(services.shellRequests.isEmpty());
 
     dialogs.dialogAnswers << std::nullopt << std::nullopt;
+    dialogs.messageAnswers << Answer::Ok << Answer::Ok << Answer::Ok; // the first prompts, the mod folder
     w->cmdApplyPPFButton()->click();
     QCOMPARE(dialogs.messages.last().message.text, QStringLiteral("Please specify your PPF."));
     w->cmdCreatePPFButton()->click();
@@ -54,6 +58,7 @@ void TestMapToolsWiring::buttonsReachTheirTools()
     QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("mod folder")));
 
     services.httpAnswers << HttpResult{true, false, 200, QStringLiteral("3"), {}};
+    dialogs.messageAnswers << Answer::Ok;
     w->cmdUpdateButton()->click();
     QTRY_COMPARE(dialogs.messages.last().message.title, services.today);
     QCOMPARE(services.httpRequests, QStringList{"http://update.brindle.example.com:81/BRDL/chkversion.txt"});

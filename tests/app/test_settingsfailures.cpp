@@ -38,6 +38,7 @@ void TestSettingsFailures::unreadableSettingsEndTheProgram()
     test::FakeServices services;
     SettingsFailureReporter reporter(dialogs, [](int code) { throw ExitCalled{code}; });
     QVERIFY(QDir(folder.path()).mkdir("Settings.ini"));
+    dialogs.messageAnswers << Answer::Ok;
     frmMain window(dialogs, services);
     try {
         window.Form_Load();
@@ -62,6 +63,7 @@ void TestSettingsFailures::failedWriteIsExplainedOnce()
     SettingsFailureReporter reporter(dialogs, [](int code) { throw ExitCalled{code}; });
     // A folder where the file should be cannot be replaced: every write fails.
     QVERIFY(QDir(folder.path()).mkdir("Blocked.ini"));
+    dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the first failure, and one after a success
     for (const char* value : {"a", "ab", "abc"})
         WriteINI("combo1", "name", value, "Blocked.ini", "");
     QCOMPARE(dialogs.messages.size(), 1);
@@ -92,6 +94,7 @@ void TestSettingsFailures::laterFailureReachesOnlyTheLivingReporter()
         SettingsFailureReporter old(gone, [](int code) { throw ExitCalled{code}; });
     }
     test::FakeDialogs dialogs;
+    dialogs.messageAnswers << Answer::Ok;
     SettingsFailureReporter reporter(dialogs, [](int code) { throw ExitCalled{code}; });
     WriteINI("combo1", "name", "x", "Blocked.ini", "");
     QCOMPARE(dialogs.messages.size(), 1);

@@ -123,7 +123,7 @@ void TestFrmEINI::saveThenRestore()
     Editor e(kSettings);
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
     e.window->textBox()->setPlainText(e.text().replace("Tools", "Programs") + "[New]\nkey=value\n");
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuSave_Click();
 
     QCOMPARE(e.messages(), (QStringList{kSaveQuestion, kExiting}));
@@ -140,7 +140,7 @@ void TestFrmEINI::saveThenRestore()
     e.dialogs.messages.clear();
     e.open();
     QSignalSpy endedAgain(e.window.get(), &frmEINI::endProgramRequested);
-    e.dialogs.messageAnswers << Answer::Yes;
+    e.dialogs.messageAnswers << Answer::Yes << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuRestore_Click();
     QCOMPARE(e.messages(), (QStringList{kRestoreQuestion, kExiting}));
     QVERIFY(e.dialogs.messages[0].message.buttons == Buttons::YesNo);
@@ -156,6 +156,7 @@ void TestFrmEINI::saveThenRestore()
     // And a restore in the run after that finds no backup.
     e.dialogs.messages.clear();
     e.open();
+    e.dialogs.messageAnswers << Answer::Ok;
     e.window->mnuRestore_Click();
     QCOMPARE(e.messages(), QStringList{kNoBackup});
 }
@@ -190,6 +191,7 @@ void TestFrmEINI::restoreWithoutFlag()
         kSettings + (flag.isNull() ? QByteArray() : "[options]\r\nINIisbackedup=" + flag + "\r\n");
     Editor e(settings);
     e.folder.writeFile("Settings.bak", "[Old]\r\n");
+    e.dialogs.messageAnswers << Answer::Ok;
     e.window->mnuRestore_Click();
     QCOMPARE(e.messages(), QStringList{kNoBackup});
     QVERIFY(e.dialogs.messages[0].message.icon == Icon::Exclamation);
@@ -202,7 +204,8 @@ void TestFrmEINI::restoreWithFlagButNoBackupFile()
     const QByteArray settings = kSettings + "[options]\r\nINIisbackedup=Yes\r\n";
     Editor e(settings);
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
-    e.window->mnuRestore_Click(); // no question is scripted: none may be asked
+    e.dialogs.messageAnswers << Answer::Ok;
+    e.window->mnuRestore_Click(); // only the error is scripted: no question may be asked
     QCOMPARE(e.dialogs.messages.size(), 1);
     QVERIFY(
         e.dialogs.messages[0].message.text.contains(QDir::toNativeSeparators(e.folder.file("Settings.bak"))));
@@ -239,7 +242,7 @@ void TestFrmEINI::unchangedTextSavesTheSameBytes()
 {
     QFETCH(QByteArray, bytes);
     Editor e(bytes);
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuSave_Click();
     QCOMPARE(e.folder.readFile("Settings.bak"), bytes);
     QCOMPARE(e.folder.settings(), withFlag(bytes, "Yes"));
@@ -250,7 +253,7 @@ void TestFrmEINI::missingSettingsShowsEmptyText()
     Editor e;
     QCOMPARE(e.text(), QString());
     e.window->textBox()->setPlainText("[A]\nk=v");
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
     e.window->mnuSave_Click();
     QVERIFY(!e.backupExists()); // there was nothing to keep
     QCOMPARE(e.folder.settings(), withFlag("[A]\r\nk=v", "Yes"));
@@ -263,6 +266,7 @@ void TestFrmEINI::unreadableSettingsCannotBeSavedOver()
     test::FakeDialogs dialogs;
     test::FakeServices services;
     frmEINI window(dialogs, services);
+    dialogs.messageAnswers << Answer::Ok;
     window.Form_Load();
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(dialogs.messages[0].message.text.contains(QDir::toNativeSeparators(folder.file("Settings.ini"))));
@@ -276,7 +280,7 @@ void TestFrmEINI::failedBackupSavesNothing()
     QVERIFY(QDir(e.folder.path()).mkdir("Settings.bak")); // cannot be replaced by a file
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
     e.window->textBox()->setPlainText("[Other]\nk=v\n");
-    e.dialogs.messageAnswers << Answer::Ok;
+    e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the failure
     e.window->mnuSave_Click();
     QCOMPARE(e.dialogs.messages.size(), 2);
     QVERIFY(
@@ -306,6 +310,8 @@ void TestFrmEINI::saveNoticesAChangeMadeMeanwhile()
     QVERIFY(changed != kSettings);
 
     e.dialogs.messageAnswers << Answer::Ok << choice;
+    if (choice == Answer::Yes)
+        e.dialogs.messageAnswers << Answer::Ok; // the notice of the exit
     e.window->mnuSave_Click();
     QCOMPARE(e.dialogs.messages.size(), choice == Answer::Yes ? 3 : 2);
     const Message& asked = e.dialogs.messages[1].message;
@@ -323,7 +329,7 @@ void TestFrmEINI::saveNoticesAChangeMadeMeanwhile()
         QVERIFY(!e.backupExists());
         QCOMPARE(ended.size(), 0);
         QVERIFY(e.text().contains("xboxpass=new secret"));
-        e.dialogs.messageAnswers << Answer::Ok;
+        e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the notice of the exit
         e.window->mnuSave_Click();
         QCOMPARE(e.folder.settings(), withFlag(changed, "Yes"));
         QCOMPARE(ended.size(), 1);
@@ -355,10 +361,11 @@ void TestFrmEINI::unusableSaveOrRestoreIsRefused()
     e.folder.writeFile("Settings.bak", restore ? bytes : QByteArray("[Old]\r\n"));
     QSignalSpy ended(e.window.get(), &frmEINI::endProgramRequested);
     if (restore) {
-        e.window->mnuRestore_Click(); // refused before the question
+        e.dialogs.messageAnswers << Answer::Ok; // the refusal: no question may come first
+        e.window->mnuRestore_Click();           // refused before the question
     } else {
         e.window->textBox()->setPlainText(QString::fromUtf8(bytes));
-        e.dialogs.messageAnswers << Answer::Ok;
+        e.dialogs.messageAnswers << Answer::Ok << Answer::Ok; // the question, then the refusal
         e.window->mnuSave_Click();
     }
     QCOMPARE(e.dialogs.messages.size(), restore ? 1 : 2);

@@ -357,12 +357,12 @@ void TestFrmMain::pickStartsTheLinkOfThatEntry()
 {
     Loaded l(complete("[combo3]\r\nitem1=a\r\nlink1=/tools/a\r\nitem2=b\r\nlink2=/tools/my tools/b -x\r\n",
                       {0, 0, 2, 0, 0, 0, 0, 0}));
+    l.services.startAnswers << StartResult{true, {}};
     QComboBox* box = l.window->linkBox(3);
     box->setCurrentIndex(1);
     emit box->activated(1);
     QCOMPARE(l.services.starts.size(), 1);
     QCOMPARE(l.services.starts[0].commandLine, QStringLiteral("/tools/my tools/b -x"));
-    QCOMPARE(l.services.starts[0].style, WindowStyle::Normal);
     QCOMPARE(box->currentText(), QStringLiteral("b"));
 }
 
@@ -376,6 +376,7 @@ void TestFrmMain::eachBoxStartsItsOwnLinks()
         counts << 1;
     }
     Loaded l(complete(boxes, counts));
+    l.services.startAnswers << QList<StartResult>(frmMain::kBoxes, StartResult{true, {}});
     QStringList started, expected;
     for (int n = frmMain::kBoxes; n >= 1; --n) {
         l.window->linkBox(n)->setCurrentIndex(0);
@@ -392,6 +393,7 @@ void TestFrmMain::arrowKeysStartOnePerPress()
     Loaded l(complete("[combo1]\r\nname=Tools\r\nitem1=a\r\nlink1=/t/1\r\nitem2=b\r\nlink2=/t/2\r\n"
                       "item3=c\r\nlink3=/t/3\r\n",
                       {3, 0, 0, 0, 0, 0, 0, 0}));
+    l.services.startAnswers << StartResult{true, {}} << StartResult{true, {}} << StartResult{true, {}};
     l.show();
     QComboBox* box = l.window->linkBox(1);
     box->setFocus();
@@ -410,6 +412,7 @@ void TestFrmMain::mouseSelectionStarts()
 {
     Loaded l(
         complete("[combo8]\r\nitem1=a\r\nlink1=/t/a\r\nitem2=b\r\nlink2=/t/b\r\n", {0, 0, 0, 0, 0, 0, 0, 2}));
+    l.services.startAnswers << StartResult{true, {}};
     l.show();
     QComboBox* box = l.window->linkBox(8);
     box->showPopup();
@@ -425,6 +428,7 @@ void TestFrmMain::linkIsReadAfreshAndWhole()
 {
     const QByteArray before = complete("[combo2]\r\nitem1=x\r\nlink1=/old\r\n", {0, 1, 0, 0, 0, 0, 0, 0});
     Loaded l(before);
+    l.services.startAnswers << StartResult{true, {}} << StartResult{true, {}};
     QComboBox* box = l.window->linkBox(2);
     box->setCurrentIndex(0);
     emit box->activated(0);
@@ -480,7 +484,9 @@ void TestFrmMain::emptyBoxStartsNothing()
 void TestFrmMain::failedStartIsExplained()
 {
     Loaded l(complete("[combo1]\r\nitem1=a\r\nlink1=/nowhere/tool\r\n", {1, 0, 0, 0, 0, 0, 0, 0}));
-    l.services.nextStart = {false, QStringLiteral("The program of this link could not be found.")};
+    l.services.startAnswers << StartResult{false,
+                                           QStringLiteral("The program of this link could not be found.")};
+    l.dialogs.messageAnswers << Answer::Ok;
     l.window->linkBox(1)->setCurrentIndex(0);
     emit l.window->linkBox(1)->activated(0);
     QCOMPARE(l.dialogs.messages.size(), 1);

@@ -55,7 +55,9 @@ void TestMapBackup::backupCopiesAndRemembers()
     MapBackup tools(dialogs, services, &window);
     QSignalSpy finished(&tools, &MapBackup::backupFinished);
     const QString map = QStringLiteral("/home/me/Halo 2 maps/ascension.map");
+    dialogs.messageAnswers << Answer::Ok; // where to find the map
     dialogs.dialogAnswers << map;
+    services.shellAnswers << true;
 
     tools.cmdBackup_Click();
 
@@ -89,10 +91,12 @@ void TestMapBackup::backupStopsWhenNotCopied()
     const QByteArray settings = folder.settings();
     FakeDialogs dialogs;
     FakeServices services;
-    services.shellResult = false;
     MapBackup tools(dialogs, services, nullptr);
     QSignalSpy finished(&tools, &MapBackup::backupFinished);
+    dialogs.messageAnswers << Answer::Ok; // where to find the map
     dialogs.dialogAnswers << (dialogCancelled ? std::nullopt : std::optional<QString>("/maps/new.map"));
+    if (!dialogCancelled)
+        services.shellAnswers << false;
 
     tools.cmdBackup_Click();
 
@@ -141,6 +145,10 @@ void TestMapBackup::restoreAsksAndChecks()
     MapBackup tools(dialogs, services, nullptr);
     QSignalSpy finished(&tools, &MapBackup::restoreFinished);
     dialogs.messageAnswers << answer;
+    if (told)
+        dialogs.messageAnswers << Answer::Ok;
+    if (!restoredTo.isEmpty())
+        services.shellAnswers << true;
 
     tools.cmdRestore_Click();
 
@@ -175,7 +183,9 @@ void TestMapBackup::backupAndRestoreRealFiles()
     MapBackup tools(dialogs, services, nullptr);
 
     dialogs.dialogAnswers << folder.file("my maps/first map.map") << folder.file("my maps/second map.map");
-    dialogs.messageAnswers << Answer::Yes  // replace the first backup
+    dialogs.messageAnswers << Answer::Ok   // where to find the map
+                           << Answer::Ok   // and again
+                           << Answer::Yes  // replace the first backup
                            << Answer::Yes; // restore
     tools.cmdBackup_Click();
     tools.cmdBackup_Click();

@@ -113,6 +113,12 @@ QByteArray ppfFixture(const char* name)
     return test::fixture(QStringLiteral("ppf/") + QLatin1String(name));
 }
 
+// Answers for `count` message boxes with only an OK button.
+QList<Answer> told(int count)
+{
+    return QList<Answer>(count, Answer::Ok);
+}
+
 QByteArray hashOf(const QString& path)
 {
     QFile file(path);
@@ -167,6 +173,7 @@ void TestPpfTools::apply()
     f.tool("appf3.exe", behaviour);
     f.folder.writeFile("my patches/sniper fix.ppf", "PPF30");
     f.dialogs.dialogAnswers << f.patch() << f.map();
+    f.dialogs.messageAnswers << told(3); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::applyFinished);
 
     f.tools.cmdApplyPPF_Click();
@@ -195,6 +202,7 @@ void TestPpfTools::applyStoppedPutsMapBack()
     f.tool("appf3.exe", kApplyHangs);
     f.folder.writeFile("my patches/sniper fix.ppf", "PPF30");
     f.dialogs.dialogAnswers << f.patch() << f.map();
+    f.dialogs.messageAnswers << told(3); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::applyFinished);
 
     f.tools.cmdApplyPPF_Click();
@@ -232,6 +240,7 @@ void TestPpfTools::make()
     if (!earlier.isNull())
         f.folder.writeFile("my patches/sniper fix.ppf", earlier);
     f.dialogs.dialogAnswers << f.map() << f.modded() << f.patch();
+    f.dialogs.messageAnswers << told(4); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::createFinished);
 
     f.tools.cmdCreatePPF_Click();
@@ -261,6 +270,7 @@ void TestPpfTools::makeStoppedPutsPatchBack()
     f.tool("mppf3.exe", kMakeHangs);
     f.folder.writeFile("my patches/sniper fix.ppf", "EARLIER PATCH");
     f.dialogs.dialogAnswers << f.map() << f.modded() << f.patch();
+    f.dialogs.messageAnswers << told(4); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::createFinished);
 
     f.tools.cmdCreatePPF_Click();
@@ -277,6 +287,7 @@ void TestPpfTools::makeRefusesToWriteOverAMap()
     Fixture f;
     f.tool("mppf3.exe", kMakes);
     f.dialogs.dialogAnswers << f.map() << f.modded() << f.modded();
+    f.dialogs.messageAnswers << told(4); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::createFinished);
 
     f.tools.cmdCreatePPF_Click();
@@ -323,6 +334,7 @@ void TestPpfTools::builtInApply()
     f.folder.writeFile("my patches/sniper fix.ppf", patch);
     const auto inode = test::inodeOf(f.map());
     f.dialogs.dialogAnswers << f.patch() << f.map();
+    f.dialogs.messageAnswers << told(3); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::applyFinished);
 
     f.tools.cmdApplyPPF_Click();
@@ -386,6 +398,7 @@ void TestPpfTools::builtInMake()
     if (!earlier.isNull())
         f.folder.writeFile("my patches/sniper fix.ppf", earlier);
     f.dialogs.dialogAnswers << f.map() << f.modded() << f.patch();
+    f.dialogs.messageAnswers << told(4); // the prompts and the report
     QSignalSpy finished(&f.tools, &PpfTools::createFinished);
 
     f.tools.cmdCreatePPF_Click();
@@ -454,6 +467,7 @@ void TestPpfTools::builtInStopLeavesMapWhole()
     const QByteArray before = hashOf(f.map());
     const auto inode = test::inodeOf(f.map());
     f.dialogs.dialogAnswers << f.patch() << f.map();
+    f.dialogs.messageAnswers << told(closing ? 2 : 3); // the prompts and the report
 
     // The working window at once, stopped as soon as its bar shows the work under way.
     auto tools = std::make_unique<PpfTools>(f.dialogs, f.services, &f.window, std::chrono::milliseconds(0));
@@ -532,6 +546,7 @@ void TestPpfTools::cancelledDialogStopsApply()
         f.dialogs.dialogAnswers << std::nullopt;
     else
         f.dialogs.dialogAnswers << f.patch() << std::nullopt;
+    f.dialogs.messageAnswers << told(cancelAt + 1); // the prompts up to the cancelled dialog
     QSignalSpy finished(&f.tools, &PpfTools::applyFinished);
 
     f.tools.cmdApplyPPF_Click();

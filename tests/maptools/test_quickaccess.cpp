@@ -176,6 +176,8 @@ void TestQuickAccess::ftpAddresses()
     FakeDialogs dialogs;
     FakeServices services;
     QuickAccess tools(dialogs, services, nullptr);
+    if (address.isEmpty())
+        dialogs.messageAnswers << Answer::Ok;
 
     tools.cmdFTP_Click();
     if (address.isEmpty()) {
@@ -208,6 +210,7 @@ void TestQuickAccess::ftpWithNothingToOpenIt()
     services.ftpResult = {false, {}, QStringLiteral("No program on this computer opens FTP addresses.")};
     QuickAccess tools(dialogs, services, nullptr);
     QSignalSpy finished(&tools, &QuickAccess::finished);
+    dialogs.messageAnswers << Answer::Ok;
 
     tools.cmdFTP_Click();
     QCOMPARE(services.clipboard, QStringLiteral("ftp://xbox@192.168.0.5:21/F/Games/Halo%202/Maps/"));
@@ -242,6 +245,8 @@ void TestQuickAccess::modFolder()
     FakeDialogs dialogs;
     FakeServices services;
     QuickAccess tools(dialogs, services, nullptr);
+    if (!opened)
+        dialogs.messageAnswers << Answer::Ok;
 
     tools.cmdOMF_Click();
     if (opened) {
@@ -260,6 +265,7 @@ void TestQuickAccess::newModsOpensOneWindowPerClick()
     FakeDialogs dialogs;
     FakeServices services;
     QuickAccess tools(dialogs, services, nullptr);
+    services.browserAnswers << true << true;
     tools.cmdOnline_Click();
     tools.cmdOnline_Click();
     QCOMPARE(services.browsed, (QStringList{config::kNewModsUrl, config::kNewModsUrl}));
@@ -327,6 +333,10 @@ void TestQuickAccess::website()
     FakeDialogs dialogs;
     FakeServices services;
     QuickAccess tools(dialogs, services, nullptr);
+    if (browsed.isEmpty())
+        dialogs.messageAnswers << Answer::Ok;
+    else
+        services.browserAnswers << true;
     QSignalSpy finished(&tools, &QuickAccess::finished);
     tools.cmdWebsite_Click();
     QCOMPARE(services.browsed, browsed.isEmpty() ? QStringList{} : QStringList{browsed});

@@ -158,6 +158,7 @@ void TestUpdateCheck::answers()
     UpdateCheck check(dialogs, services, &window, {QStringLiteral("127.0.0.1"), server.port()},
                       std::chrono::milliseconds(500));
     QSignalSpy finished(&check, &UpdateCheck::finished);
+    dialogs.messageAnswers << Answer::Ok; // one answer, whatever it was
 
     check.cmdUpdate_Click();
     check.cmdUpdate_Click(); // a second click while waiting asks nothing more
@@ -239,6 +240,7 @@ void TestUpdateCheck::limits()
                       std::chrono::seconds(30));
     QSignalSpy finished(&check, &UpdateCheck::finished);
 
+    dialogs.messageAnswers << Answer::Ok; // one answer, whatever it was
     check.cmdUpdate_Click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished[0][0].value<UpdateOutcome>(), outcome);

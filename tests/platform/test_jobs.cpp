@@ -6,8 +6,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
+#include "filecopy.h"
 #include "programfolder.h"
 #include "qtdialogs.h"
 #include "qtservices.h"
@@ -98,6 +100,7 @@ private slots:
     void processThatCannotStart();
     void copyIsWholeOrNothing();
     void copyCancelLeavesTargetAsItWas();
+    void copyDroppedMidwayEndsOnItsOwn();
 };
 
 void TestJobs::initTestCase()
@@ -226,10 +229,8 @@ void TestJobs::copyIsWholeOrNothing()
         bytes[i] = char(i * 7 + i / 4096);
     folder.write("maps/big map.map", bytes, false);
     folder.write("backup/old.bak", "old", false);
-    QtDialogs dialogs;
-    QtServices services(dialogs);
 
-    const auto job = services.copyFile(folder.file("maps/big map.map"), folder.file("backup/old.bak"));
+    const auto job = copyInBackground(folder.file("maps/big map.map"), folder.file("backup/old.bak"));
     const FileResult r = waitFor<FileResult>(job);
     QVERIFY2(r.ok, qPrintable(r.error));
     QFile copy(folder.file("backup/old.bak"));
@@ -237,7 +238,7 @@ void TestJobs::copyIsWholeOrNothing()
     QCOMPARE(copy.readAll(), bytes);
 
     // A source that is gone: an error naming it, and the target as it was.
-    const auto failed = services.copyFile(folder.file("maps/none.map"), folder.file("backup/old.bak"));
+    const auto failed = copyInBackground(folder.file("maps/none.map"), folder.file("backup/old.bak"));
     const FileResult f = waitFor<FileResult>(failed);
     QVERIFY(!f.ok && !f.cancelled);
     QVERIFY2(f.error.contains("none.map"), qPrintable(f.error));
@@ -256,9 +257,7 @@ void TestJobs::copyCancelLeavesTargetAsItWas()
             big.write(chunk);
     }
     folder.write("dest.map", "the old map", false);
-    QtDialogs dialogs;
-    QtServices services(dialogs);
-    const auto job = services.copyFile(folder.file("big.map"), folder.file("dest.map"));
+    const auto job = copyInBackground(folder.file("big.map"), folder.file("dest.map"));
     QSignalSpy spy(job.get(), &FileJob::finished);
     job->cancel();
     QVERIFY(spy.wait(20'000));
@@ -268,6 +267,32 @@ void TestJobs::copyCancelLeavesTargetAsItWas()
     QVERIFY(dest.open(QIODevice::ReadOnly));
     QCOMPARE(dest.readAll(), QByteArray("the old map"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.map", "dest.map"}));
+}
+
+void TestJobs::copyDroppedMidwayEndsOnItsOwn()
+{
+    // A job let go while its copy runs does not wait for it: the copy stops by itself and
+    // leaves the target either as it was or whole, with nothing of its own beside it.
+    ProgramFolder folder;
+    {
+        QFile big(folder.file("big.map"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, 'm');
+        for (int i = 0; i < 64; ++i)
+            big.write(chunk);
+    }
+    folder.write("dest.map", "the old map", false);
+    bool reported = false;
+    {
+        const auto job = copyInBackground(folder.file("big.map"), folder.file("dest.map"));
+        connect(job.get(), &FileJob::finished, this, [&reported] { reported = true; });
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20'000));
+    QCoreApplication::processEvents();
+    QVERIFY(!reported);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.map", "dest.map"}));
+    const qint64 size = QFileInfo(folder.file("dest.map")).size();
+    QVERIFY2(size == 11 || size == 64 << 20, qPrintable(QString::number(size)));
 }
 
 QTEST_MAIN(TestJobs)

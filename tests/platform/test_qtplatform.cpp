@@ -80,8 +80,8 @@ void TestQtPlatform::startsScriptFromUnquotedLineInItsFolder()
 
     QtDialogs dialogs;
     QtServices platform(dialogs);
-    const StartResult r = platform.startProcess(
-        folder.file("My Tools/list args.sh") + " first \"second arg\" C:\\maps\\", WindowStyle::Normal);
+    const StartResult r =
+        platform.startProcess(folder.file("My Tools/list args.sh") + " first \"second arg\" C:\\maps\\");
     QVERIFY2(r.started, qPrintable(r.problem));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(result), 10000);
 
@@ -98,8 +98,8 @@ void TestQtPlatform::startsLinuxProgramNamedExeDirectly()
     QtDialogs dialogs;
     QtServices platform(dialogs);
     // Relative names land in the program's folder, its working directory.
-    const StartResult r = platform.startProcess(
-        folder.file("Some Folder/touch tool.exe") + " \"made here.txt\" second", WindowStyle::Hidden);
+    const StartResult r =
+        platform.startProcess(folder.file("Some Folder/touch tool.exe") + " \"made here.txt\" second");
     QVERIFY2(r.started, qPrintable(r.problem));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.file("Some Folder/made here.txt")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.file("Some Folder/second")), 10000);
@@ -117,7 +117,7 @@ void TestQtPlatform::returnsWhileProgramRuns()
 
     QtDialogs dialogs;
     QtServices platform(dialogs);
-    const StartResult r = platform.startProcess(folder.file("Slow One/wait.sh"), WindowStyle::Minimized);
+    const StartResult r = platform.startProcess(folder.file("Slow One/wait.sh"));
     QVERIFY2(r.started, qPrintable(r.problem));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 10000);
     bool ok = false;
@@ -153,7 +153,7 @@ void TestQtPlatform::refusesWhatCannotStart()
 
     QtDialogs dialogs;
     QtServices platform(dialogs);
-    const StartResult r = platform.startProcess(folder.expand(commandLine), WindowStyle::Normal);
+    const StartResult r = platform.startProcess(folder.expand(commandLine));
     QVERIFY(!r.started);
     QVERIFY(!r.problem.trimmed().isEmpty());
 }
@@ -172,13 +172,14 @@ void TestQtPlatform::startProgramTellsOnlyFailures()
     QFETCH(QString, problem);
     FakeDialogs dialogs;
     FakeServices services;
-    services.nextStart = {started, problem};
+    services.startAnswers << StartResult{started, problem};
+    if (!started)
+        dialogs.messageAnswers << Answer::Ok;
 
-    startProgram(dialogs, services, nullptr, "C:\\Tools\\x.exe -a", WindowStyle::Minimized);
+    startProgram(dialogs, services, nullptr, "C:\\Tools\\x.exe -a");
 
     QCOMPARE(services.starts.size(), 1);
     QCOMPARE(services.starts[0].commandLine, QStringLiteral("C:\\Tools\\x.exe -a"));
-    QCOMPARE(services.starts[0].style, WindowStyle::Minimized);
     if (started) {
         QVERIFY(dialogs.messages.isEmpty());
     } else {

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "fakeplatform.h"
+#include "filecopy.h"
 #include "privatetrash.h"
 #include "programfolder.h"
 #include "qtservices.h"
@@ -196,6 +197,7 @@ void TestShellCopy::failureLeavesDestination()
         QSKIP("root may write into read-only folders");
 
     FakeDialogs dialogs;
+    dialogs.messageAnswers << Answer::Ok; // the failure
     QtServices services(dialogs);
     bool done = true;
     {
@@ -257,9 +259,8 @@ void TestShellCopy::cancelledJobLeavesDestination()
     folder.write("Resources/Recently_PPFed_Map.map", "before", false);
 
     FakeDialogs dialogs;
-    QtServices services(dialogs);
     std::unique_ptr<FileJob> job =
-        services.copyFile(folder.file("maps/huge.map"), folder.file("Resources/Recently_PPFed_Map.map"));
+        copyInBackground(folder.file("maps/huge.map"), folder.file("Resources/Recently_PPFed_Map.map"));
     std::optional<FileResult> result;
     connect(job.get(), &FileJob::finished, this, [&](const FileResult& r) { result = r; });
     job->cancel();

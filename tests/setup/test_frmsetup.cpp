@@ -271,6 +271,7 @@ void TestFrmSetup::addWithCancelledDialogFirst()
 {
     Opened s(kComplete);
     s.dialogs.dialogAnswers << std::nullopt;
+    s.dialogs.messageAnswers << Answer::Ok;
     s.button("cmdAddLink", 1)->click();
     QCOMPARE(s.dialogs.messages.size(), 1);
     const Message& m = s.dialogs.messages[0].message;
@@ -337,6 +338,7 @@ void TestFrmSetup::removeUsesTheList()
 void TestFrmSetup::removeFromEmptyList()
 {
     Opened s(kComplete);
+    s.dialogs.messageAnswers << Answer::Ok;
     s.button("cmdRemoveLink", 3)->click();
     QCOMPARE(s.folder.settings(), kComplete);
     QCOMPARE(s.dialogs.messages.size(), 1);
@@ -356,6 +358,7 @@ void TestFrmSetup::addRefusedWhenCountDoesNotFit()
     QFETCH(QByteArray, count);
     const QByteArray file = withKeys(withCount(kComplete, 7, count), 7, "item100=kept\r\nlink100=/kept\r\n");
     Opened s(file);
+    s.dialogs.messageAnswers << Answer::Ok;
     s.button("cmdAddLink", 7)->click(); // no dialog is scripted: none may open
     QCOMPARE(s.dialogs.messages.size(), 1);
     QVERIFY(s.dialogs.messages[0].message.text.contains("999"));
@@ -521,6 +524,7 @@ void TestFrmSetup::ipBoxTakesFifteen()
     // A longer paste is refused whole with a word, not cut to another address.
     ip->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("10.0.0.1234567890123"));
+    s.dialogs.messageAnswers << Answer::Ok;
     ip->paste();
     QTRY_COMPARE(s.dialogs.messages.size(), 1);
     QVERIFY(s.dialogs.messages[0].message.text.contains(QStringLiteral("at most 15 characters")));
@@ -590,6 +594,7 @@ void TestFrmSetup::menuCommands()
     s.show();
     QSignalSpy editor(s.window.get(), &frmSetup::editorRequested);
     QSignalSpy closing(s.window.get(), &frmSetup::linkBoxesChanged);
+    s.dialogs.messageAnswers << Answer::Ok;
     child<QAction>(s.window.get(), "mnuEINI")->trigger();
     QCOMPARE(s.dialogs.messages.size(), 1); // the notice comes first, with OK only
     QVERIFY(s.dialogs.messages[0].message.buttons == Buttons::Ok);

@@ -7,10 +7,12 @@ namespace brindle::test {
 
 namespace {
 
-template <typename T> T take(QQueue<T>& queue, const char* what)
+template <typename T> T take(QQueue<T>& queue, const char* what, const QString& asked = QString())
 {
     if (queue.isEmpty()) {
-        QTest::qFail(qPrintable(QStringLiteral("no scripted answer left for %1").arg(QLatin1String(what))),
+        QTest::qFail(qPrintable(QStringLiteral("no scripted answer left for %1%2")
+                                    .arg(QLatin1String(what),
+                                         asked.isEmpty() ? QString() : QStringLiteral(": ") + asked)),
                      __FILE__, __LINE__);
         return T{};
     }
@@ -67,9 +69,8 @@ Answer FakeDialogs::messageBox(QWidget* parent, const Message& message)
     if (shown.title.isEmpty())
         shown.title = kAppTitle;
     messages.append({shown, parent});
-    if (message.buttons == Buttons::Ok)
-        return Answer::Ok;
-    return take(messageAnswers, "a message box");
+    // An OK-only box is scripted too, so that an unexpected error box fails the test.
+    return take(messageAnswers, "a message box", message.text);
 }
 
 bool FakeDialogs::showOpenDialog(QWidget*, FileDialogState& dialog)
@@ -92,13 +93,15 @@ FakeServices::~FakeServices()
 {
     failIfLeft(httpAnswers.size(), "HTTP requests");
     failIfLeft(processAnswers.size(), "program runs");
-    failIfLeft(copyAnswers.size(), "copies");
+    failIfLeft(startAnswers.size(), "program starts");
+    failIfLeft(shellAnswers.size(), "shell file requests");
+    failIfLeft(browserAnswers.size(), "browser opens");
 }
 
-StartResult FakeServices::startProcess(const QString& commandLine, WindowStyle style)
+StartResult FakeServices::startProcess(const QString& commandLine)
 {
-    starts.append({commandLine, style});
-    return nextStart;
+    starts.append({commandLine});
+    return take(startAnswers, "a program start", commandLine);
 }
 
 std::unique_ptr<ProcessJob> FakeServices::runProcess(const QString& program, const QStringList& arguments,
@@ -108,22 +111,16 @@ std::unique_ptr<ProcessJob> FakeServices::runProcess(const QString& program, con
     return std::make_unique<ScriptedJob<ProcessJob, ProcessResult>>(take(processAnswers, "a program run"));
 }
 
-std::unique_ptr<FileJob> FakeServices::copyFile(const QString& from, const QString& to)
-{
-    copies.append({from, to});
-    return std::make_unique<ScriptedJob<FileJob, FileResult>>(take(copyAnswers, "a copy"));
-}
-
 bool FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)
 {
     shellRequests.append(request);
-    return shellResult;
+    return take(shellAnswers, "a shell file request", request.from);
 }
 
 bool FakeServices::openInBrowser(const QString& address)
 {
     browsed.append(address);
-    return browserResult;
+    return take(browserAnswers, "a browser open", address);
 }
 
 OpenResult FakeServices::openFtp(const QString& address)

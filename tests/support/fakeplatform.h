@@ -17,7 +17,7 @@ public:
     ~FakeDialogs() override; // fails the running test if scripted answers were left over
 
     // Scripted answers, taken in order.
-    QQueue<Answer> messageAnswers;                // for boxes with more than an OK button
+    QQueue<Answer> messageAnswers; // for every box, also one with only an OK button (Answer::Ok)
     QQueue<std::optional<QString>> dialogAnswers; // a file name, or nullopt for Cancel
     QQueue<std::optional<QString>> inputAnswers;
 
@@ -44,7 +44,6 @@ public:
     struct Start
     {
         QString commandLine;
-        WindowStyle style;
     };
     struct Run
     {
@@ -52,25 +51,19 @@ public:
         QStringList arguments;
         QString workingDirectory;
     };
-    struct Copy
-    {
-        QString from;
-        QString to;
-    };
 
-    StartResult nextStart{true, {}}; // what every process start returns
-    bool shellResult = true;
+    // Scripted answers, taken in order, like the dialogs'.
+    QQueue<StartResult> startAnswers;     // for startProcess
+    QQueue<bool> shellAnswers;            // for shellFileOperation
+    QQueue<bool> browserAnswers;          // for openInBrowser
     QQueue<HttpResult> httpAnswers;       // each finishes its request on the next turn of the event loop
     QQueue<ProcessResult> processAnswers; // likewise for runProcess
-    QQueue<FileResult> copyAnswers;       // likewise for copyFile
     QString today = QStringLiteral("12/12/2026");
     OpenResult ftpResult{true, QStringLiteral("FTP client"), {}}; // what every FTP open returns
     bool folderResult = true;
-    bool browserResult = true; // what every openInBrowser returns
 
     QList<Start> starts;
     QList<Run> runs;
-    QList<Copy> copies;
     QList<ShellFileRequest> shellRequests;
     QList<QString> browsed;
     QList<QString> httpRequests;
@@ -78,10 +71,9 @@ public:
     QList<QString> folders;
     QString clipboard;
 
-    StartResult startProcess(const QString& commandLine, WindowStyle style) override;
+    StartResult startProcess(const QString& commandLine) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
-    std::unique_ptr<FileJob> copyFile(const QString& from, const QString& to) override;
     bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
     OpenResult openFtp(const QString& address) override;

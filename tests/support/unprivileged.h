@@ -12,17 +12,21 @@ namespace brindle::test {
 inline constexpr uid_t kNobody = 65534;
 
 // Runs `body` in a forked child as user and group nobody when run as root; its return value is
-// the child's exit code (90: could not drop privileges, 99: did not exit normally).
+// the child's exit code (90: could not drop privileges, 98: no child could be made, 99: did not
+// exit normally). Every one of those fails a test that expects 0.
 inline int runUnprivileged(const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
+    if (pid < 0)
+        return 98;
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(90);
         ::_exit(body());
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (::waitpid(pid, &status, 0) != pid)
+        return 99;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 

@@ -1,0 +1,116 @@
+#include "filecopy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "background.h"
+#include "bigfile.h"
+#include "trash.h"
+
+namespace brindle {
+
+namespace {
+
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(brindle::QtServices)
+};
+
+std::string filePath(const QString& path)
+{
+    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+}
+
+QString said(const std::string& reason)
+{
+    return QFile::decodeName(QByteArray::fromStdString(reason));
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// The copy that replaces a file only after that file went to the trash.
+bigfile::Result copyOverTrashed(const QString& from, const QString& to, const bigfile::Progress& progress,
+                                QString& trashProblem)
+{
+    bigfile::Result r;
+    auto failed = [&r] {
+        r.outcome = bigfile::Outcome::Failed;
+        return r;
+    };
+    bigfile::InputFile in;
+    if (!in.open(filePath(from), r.error))
+        return failed();
+    bigfile::WorkFile out;
+    if (!out.create(filePath(to), r.error, &in))
+        return failed();
+    const std::uint64_t total = in.size();
+    if (!out.cloneFrom(in)) {
+        r = out.copyFrom(in, [&](std::uint64_t copied) { return progress(copied, total); });
+        if (!r.ok())
+            return r;
+    }
+    if (!progress(total, total)) {
+        r.outcome = bigfile::Outcome::Cancelled;
+        return r;
+    }
+    QString trashed;
+    if (QFileInfo::exists(to)) {
+        trashed = moveToTrash(to, trashProblem);
+        if (trashed.isEmpty())
+            return failed();
+    }
+    if (!out.commit(r.error)) {
+        if (!trashed.isEmpty())
+            untrash(trashed, to);
+        return failed();
+    }
+    return r;
+}
+
+FileResult copyNow(const QString& from, const QString& to, bool trashReplaced,
+                   const bigfile::Progress& progress)
+{
+    const QString shownFrom = QDir::toNativeSeparators(from), shownTo = QDir::toNativeSeparators(to);
+    FileResult result;
+    if (sameFile(from, to)) {
+        result.error =
+            Texts::tr("Cannot copy %1: the source and the destination are the same file.").arg(shownFrom);
+        return result;
+    }
+    QString trashProblem;
+    const bigfile::Result r = trashReplaced ? copyOverTrashed(from, to, progress, trashProblem)
+                                            : bigfile::durableCopy(filePath(from), filePath(to), progress);
+    switch (r.outcome) {
+    case bigfile::Outcome::Done:
+        result.ok = true;
+        break;
+    case bigfile::Outcome::Cancelled:
+        result.cancelled = true;
+        result.error = Texts::tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
+        break;
+    case bigfile::Outcome::Failed:
+        result.error = !trashProblem.isEmpty()
+                           ? Texts::tr("Cannot move %1 to the trash: %2").arg(shownTo, trashProblem)
+                           : Texts::tr("Cannot copy %1 to %2: %3").arg(shownFrom, shownTo, said(r.error));
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<FileJob> copyInBackground(const QString& from, const QString& to, bool trashReplaced)
+{
+    return std::make_unique<BackgroundJob<FileJob, FileResult>>(
+        [from, to, trashReplaced](const bigfile::Progress& progress) {
+            return copyNow(from, to, trashReplaced, progress);
+        });
+}
+
+} // namespace brindle

@@ -1,0 +1,95 @@
+#include "qtservices.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+#include "filecopy.h"
+#include "trash.h"
+
+namespace brindle {
+
+namespace {
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// The desktop's default program for `scheme` addresses.
+
+} // namespace
+
+bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& request)
+{
+    using Flag = ShellFileRequest::Flag;
+    const bool ask = !request.flags.testFlag(Flag::NoConfirmation);
+    const bool undo = request.flags.testFlag(Flag::AllowUndo);
+    const QString from = QDir::fromNativeSeparators(request.from);
+    auto fail = [&](const QString& what) {
+        tell(dialogs_, parent, what, Icon::Critical);
+        return false;
+    };
+    auto confirm = [&](const QString& question) {
+        return dialogs_.messageBox(parent, Message{question, Buttons::YesNo, Icon::Exclamation, {}, {}}) ==
+               Answer::Yes;
+    };
+
+    if (request.operation == ShellFileRequest::Operation::Delete) {
+        if (!QFileInfo(from).isFile())
+            return fail(tr("Cannot delete %1: there is no such file.").arg(request.from));
+        if (ask && !confirm(tr("Are you sure you want to delete %1?").arg(request.from)))
+            return false;
+        if (undo) {
+            QString why;
+            return !moveToTrash(from, why).isEmpty() ||
+                   fail(tr("Cannot move %1 to the trash: %2").arg(request.from, why));
+        }
+        QFile file(from);
+        return file.remove() || fail(tr("Cannot delete %1: %2").arg(request.from, file.errorString()));
+    }
+
+    QString to = QDir::fromNativeSeparators(request.to);
+    if (QFileInfo(to).isDir())
+        to = QDir(to).filePath(QFileInfo(from).fileName());
+    if (!QFileInfo(from).isFile())
+        return fail(tr("Cannot copy %1: there is no such file.").arg(request.from));
+    if (sameFile(from, to))
+        return fail(
+            tr("Cannot copy %1: the source and the destination are the same file.").arg(request.from));
+    if (ask && QFileInfo::exists(to) &&
+        !confirm(tr("%1 already exists. Do you want to replace it?").arg(QDir::toNativeSeparators(to))))
+        return false;
+
+    // The copy runs on its own thread; a copy that takes more than a moment shows its progress
+    // and can be cancelled, and the window keeps painting meanwhile.
+    const std::unique_ptr<FileJob> job = copyInBackground(from, to, undo);
+    QEventLoop loop;
+    FileResult result;
+    QObject::connect(job.get(), &FileJob::finished, &loop, [&](const FileResult& r) {
+        result = r;
+        loop.quit();
+    });
+    QProgressDialog progress(
+        tr("Copying %1 to %2").arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(to)), tr("Cancel"), 0,
+        1000, parent);
+    progress.setWindowTitle(kAppTitle);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, job.get(), &FileJob::cancel);
+    QObject::connect(job.get(), &Job::progress, &progress, [&progress](qint64 done, qint64 total) {
+        progress.setValue(total > 0 ? int(done * 1000 / total) : 0);
+    });
+    progress.setValue(0);
+    loop.exec();
+    progress.reset();
+    if (result.cancelled)
+        return false;
+    return result.ok || fail(result.error);
+}
+
+} // namespace brindle

@@ -1,0 +1,12 @@
+#pragma once
+// Windows programs on this system: the program that runs them. One implementation per
+// operating system, chosen by CMake.
+
+#include <QString>
+
+namespace brindle {
+
+// The Wine launcher for Windows programs, empty when there is none (or none is needed).
+QString wineLauncher();
+
+} // namespace brindle

@@ -1,0 +1,12 @@
+#include <QStandardPaths>
+
+#include "wine.h"
+
+namespace brindle {
+
+QString wineLauncher()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("wine"));
+}
+
+} // namespace brindle
