@@ -21,7 +21,7 @@ template <typename Base, typename Result> class BackgroundJob : public Base
 {
 public:
     // The work gets a progress callback that answers false once the job is cancelled.
-    using Work = std::function<Result(const bigfile::Progress&)>;
+    using Work = std::function<Result(const fileio::Progress&)>;
 
     explicit BackgroundJob(Work work, QObject* parent = nullptr) : Base(parent)
     {
@@ -35,7 +35,7 @@ public:
                                               work = std::move(work)](QPromise<Result>& promise) {
             promise.setProgressRange(0, kSteps);
             // Only a change of a tenth of a percent reaches the window.
-            const bigfile::Progress progress = [&promise, &stop](std::uint64_t done, std::uint64_t total) {
+            const fileio::Progress progress = [&promise, &stop](std::uint64_t done, std::uint64_t total) {
                 promise.setProgressValue(total == 0 ? 0 : static_cast<int>(done * kSteps / total));
                 return !stop->load();
             };

@@ -35,18 +35,18 @@ bool sameFile(const QString& a, const QString& b)
 }
 
 // The copy that replaces a file only after that file went to the trash.
-bigfile::Result copyOverTrashed(const QString& from, const QString& to, const bigfile::Progress& progress,
+fileio::Result copyOverTrashed(const QString& from, const QString& to, const fileio::Progress& progress,
                                 QString& trashProblem)
 {
-    bigfile::Result r;
+    fileio::Result r;
     auto failed = [&r] {
-        r.outcome = bigfile::Outcome::Failed;
+        r.outcome = fileio::Outcome::Failed;
         return r;
     };
-    bigfile::InputFile in;
+    fileio::InputFile in;
     if (!in.open(filePath(from), r.error))
         return failed();
-    bigfile::WorkFile out;
+    fileio::WorkFile out;
     if (!out.create(filePath(to), r.error, &in))
         return failed();
     const std::uint64_t total = in.size();
@@ -56,7 +56,7 @@ bigfile::Result copyOverTrashed(const QString& from, const QString& to, const bi
             return r;
     }
     if (!progress(total, total)) {
-        r.outcome = bigfile::Outcome::Cancelled;
+        r.outcome = fileio::Outcome::Cancelled;
         return r;
     }
     QString trashed;
@@ -74,7 +74,7 @@ bigfile::Result copyOverTrashed(const QString& from, const QString& to, const bi
 }
 
 FileResult copyNow(const QString& from, const QString& to, bool trashReplaced,
-                   const bigfile::Progress& progress)
+                   const fileio::Progress& progress)
 {
     const QString shownFrom = QDir::toNativeSeparators(from), shownTo = QDir::toNativeSeparators(to);
     FileResult result;
@@ -84,20 +84,20 @@ FileResult copyNow(const QString& from, const QString& to, bool trashReplaced,
         return result;
     }
     QString trashProblem;
-    const bigfile::Result r = trashReplaced ? copyOverTrashed(from, to, progress, trashProblem)
-                                            : bigfile::durableCopy(filePath(from), filePath(to), progress);
+    const fileio::Result r = trashReplaced ? copyOverTrashed(from, to, progress, trashProblem)
+                                            : fileio::durableCopy(filePath(from), filePath(to), progress);
     switch (r.outcome) {
-    case bigfile::Outcome::Done:
+    case fileio::Outcome::Done:
         result.ok = true;
         break;
-    case bigfile::Outcome::Cancelled:
+    case fileio::Outcome::Cancelled:
         result.cancelled = true;
         result.error = Texts::tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
         break;
-    case bigfile::Outcome::Failed:
+    case fileio::Outcome::Failed:
         result.error = !trashProblem.isEmpty()
                            ? Texts::tr("Cannot move %1 to the trash: %2").arg(shownTo, trashProblem)
-                           : Texts::tr("Cannot copy %1 to %2: %3").arg(shownFrom, shownTo, said(r.error));
+                           : Texts::tr("Cannot copy %1 to %2: %3").arg(shownFrom, shownTo, said(r.error.reason));
         break;
     }
     return result;
@@ -108,7 +108,7 @@ FileResult copyNow(const QString& from, const QString& to, bool trashReplaced,
 std::unique_ptr<FileJob> copyInBackground(const QString& from, const QString& to, bool trashReplaced)
 {
     return std::make_unique<BackgroundJob<FileJob, FileResult>>(
-        [from, to, trashReplaced](const bigfile::Progress& progress) {
+        [from, to, trashReplaced](const fileio::Progress& progress) {
             return copyNow(from, to, trashReplaced, progress);
         });
 }
