@@ -1,0 +1,512 @@
+#include "fileio.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "win32text.h"
+
+namespace brindle::fileio {
+
+namespace {
+
+using win32::reason;
+using win32::widePath;
+
+// Windows counts 100 ns steps from 1601-01-01; the stamps count nanoseconds from 1970-01-01.
+std::int64_t unixNs(const FILETIME& t)
+{
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    return (ticks - 116444736000000000LL) * 100;
+}
+
+std::uint64_t sizeOf(DWORD high, DWORD low)
+{
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// What the attributes say of a file; when all of it is as before, so is the file's identity.
+struct Attributes
+{
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t createdNs = 0;
+    DWORD flags = 0;
+    bool operator==(const Attributes&) const = default;
+};
+
+struct Identity
+{
+    Attributes seen;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+
+// Opening a file for its identity costs far more than its attributes (about 150 times as much
+// under Wine), so the identity is asked for only when the attributes have changed.
+struct IdentityCache
+{
+    std::mutex lock;
+    std::map<std::wstring, Identity> byPath;
+};
+
+IdentityCache& identities()
+{
+    static IdentityCache cache;
+    return cache;
+}
+
+Attributes attributesOf(const WIN32_FILE_ATTRIBUTE_DATA& a)
+{
+    return {sizeOf(a.nFileSizeHigh, a.nFileSizeLow), unixNs(a.ftLastWriteTime), unixNs(a.ftCreationTime),
+            a.dwFileAttributes};
+}
+
+FileStamp stampFor(const std::wstring& path, const Attributes& seen)
+{
+    FileStamp s;
+    s.size = seen.size;
+    s.modifiedNs = seen.modifiedNs;
+    s.changedNs = seen.createdNs;
+    IdentityCache& cache = identities();
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        auto it = cache.byPath.find(path);
+        if (it != cache.byPath.end() && it->second.seen == seen) {
+            s.device = it->second.volume;
+            s.inode = it->second.index;
+            return s;
+        }
+    }
+    // No access rights are needed to read the identity, and every sharing mode is allowed, so
+    // this works on a file another program holds open.
+    HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return s; // the stamp is still told apart by size and times
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    if (!known)
+        return s;
+    s.device = info.dwVolumeSerialNumber;
+    s.inode = sizeOf(info.nFileIndexHigh, info.nFileIndexLow);
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.byPath[path] = Identity{seen, s.device, s.inode};
+    return s;
+}
+
+void forgetIdentity(const std::wstring& path)
+{
+    IdentityCache& cache = identities();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.byPath.erase(path);
+}
+
+bool missing(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+           code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME || code == ERROR_DIRECTORY;
+}
+
+HANDLE openForReading(const std::wstring& path)
+{
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+bool writeAll(HANDLE h, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD done = 0;
+        if (!::WriteFile(h, bytes.data(), want, &done, nullptr))
+            return false;
+        if (done == 0) {
+            ::SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        bytes.remove_prefix(done);
+    }
+    return true;
+}
+
+// The path a link (a symbolic link or junction) leads to; the path itself when it is none.
+std::optional<std::wstring> finalPath(const std::wstring& path, std::string& error)
+{
+    HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = reason(::GetLastError());
+        return std::nullopt;
+    }
+    std::wstring out(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) {
+            error = reason(::GetLastError());
+            ::CloseHandle(h);
+            return std::nullopt;
+        }
+        if (n < out.size()) {
+            out.resize(n);
+            break;
+        }
+        out.resize(n + 1);
+    }
+    ::CloseHandle(h);
+    return out;
+}
+
+std::wstring folderOf(const std::wstring& path)
+{
+    const auto cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return L".";
+    if (cut == 0 || (cut == 2 && path[1] == L':'))
+        return path.substr(0, cut + 1);
+    return path.substr(0, cut);
+}
+
+std::wstring withName(const std::wstring& folder, const std::wstring& name)
+{
+    if (folder.empty() || folder == L".")
+        return name;
+    const wchar_t last = folder.back();
+    return last == L'\\' || last == L'/' || last == L':' ? folder + name : folder + L'\\' + name;
+}
+
+// The name the file system keeps for `path` (which exists): replacing "settings.ini" must not
+// rename "Settings.ini", so the new file takes the old one's spelling.
+std::wstring storedSpelling(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE h = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    ::FindClose(h);
+    return withName(folderOf(path), found.cFileName);
+}
+
+} // namespace
+
+std::string plainReason(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOENT:
+        return "it does not exist";
+    case EISDIR:
+        return "it is a folder, not a file";
+    case ENOSPC:
+        return "the disk is full";
+    case EROFS:
+        return "the disk is read-only";
+    case ENAMETOOLONG:
+        return "its name is too long";
+    default:
+        break;
+    }
+    std::string text = std::strerror(err);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+        !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z'))
+        text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
+
+StatResult statFile(const std::string& path)
+{
+    StatResult r;
+    const std::optional<std::wstring> w = widePath(path, r.error);
+    if (!w) {
+        r.status = StatStatus::Error;
+        return r;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!::GetFileAttributesExW(w->c_str(), GetFileExInfoStandard, &a)) {
+        const DWORD code = ::GetLastError();
+        if (missing(code)) {
+            r.status = StatStatus::Missing;
+        } else {
+            r.status = StatStatus::Error;
+            r.error = reason(code);
+        }
+        return r;
+    }
+    if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        r.status = StatStatus::NotAFile;
+        r.error = "it is a folder, not a file";
+        return r;
+    }
+    if (a.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+        r.status = StatStatus::NotAFile;
+        r.error = "it is not a regular file";
+        return r;
+    }
+    r.status = StatStatus::Regular;
+    r.stamp = stampFor(*w, attributesOf(a));
+    return r;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, std::uint64_t maxBytes)
+{
+    const std::optional<std::wstring> w = widePath(path, error);
+    if (!w)
+        return false;
+    HANDLE h = openForReading(*w);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = reason(::GetLastError());
+        return false;
+    }
+    out.clear();
+    LARGE_INTEGER size;
+    if (::GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+        if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+            error = "it is far larger than it can be";
+            ::CloseHandle(h);
+            return false;
+        }
+        out.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            error = reason(::GetLastError());
+            ::CloseHandle(h);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.size() + n > maxBytes) { // it grows while we read
+            error = "it is far larger than it can be";
+            ::CloseHandle(h);
+            return false;
+        }
+        out.append(buf, n);
+    }
+    ::CloseHandle(h);
+    return true;
+}
+
+std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, std::string& error)
+{
+    const std::optional<std::wstring> w = widePath(path, error);
+    if (!w)
+        return std::nullopt;
+    HANDLE h = openForReading(*w);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = reason(::GetLastError());
+        return std::nullopt;
+    }
+    char buf[65536];
+    bool same = true;
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            error = reason(::GetLastError());
+            ::CloseHandle(h);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            same = bytes.empty();
+            break;
+        }
+        if (n > bytes.size() || std::memcmp(buf, bytes.data(), n) != 0) {
+            same = false;
+            break;
+        }
+        bytes.remove_prefix(n);
+    }
+    ::CloseHandle(h);
+    return same;
+}
+
+std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes,
+                                               std::string& error)
+{
+    return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), error);
+}
+
+std::optional<FileStamp> replaceFileAtomically(const std::string& path,
+                                               std::span<const std::string_view> pieces, std::string& error)
+{
+    std::optional<std::wstring> target = widePath(path, error);
+    if (!target)
+        return std::nullopt;
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    bool exists = ::GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &a) != 0;
+    if (!exists) {
+        const DWORD code = ::GetLastError();
+        if (!missing(code)) {
+            error = reason(code);
+            return std::nullopt;
+        }
+    } else if (a.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link is followed: the file it ends at is replaced in its own folder, the link stays.
+        target = finalPath(*target, error);
+        if (!target)
+            return std::nullopt;
+        exists = ::GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &a) != 0;
+        if (!exists) {
+            error = reason(::GetLastError());
+            return std::nullopt;
+        }
+    }
+    if (exists) {
+        if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            error = "it is a folder, not a file";
+            return std::nullopt;
+        }
+        if (a.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            error = "the file is read-only";
+            return std::nullopt;
+        }
+        // A replace needs only the folder's rights; the file's own say whether the user may
+        // change it.
+        HANDLE probe = ::CreateFileW(target->c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            error = reason(::GetLastError());
+            return std::nullopt;
+        }
+        ::CloseHandle(probe);
+        *target = storedSpelling(*target);
+    }
+
+    const std::wstring folder = folderOf(*target);
+    const std::wstring name = target->substr(
+        target->find_last_of(L"\\/") == std::wstring::npos ? 0 : target->find_last_of(L"\\/") + 1);
+    static std::mt19937 random{std::random_device{}()};
+    std::wstring temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = withName(folder, L"." + name + L"." + std::to_wstring(random() % 1000000000u) + L".tmp");
+        h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        error = reason(::GetLastError());
+        return std::nullopt;
+    }
+    auto fail = [&](DWORD code) {
+        error = reason(code);
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        ::DeleteFileW(temp.c_str());
+        return std::nullopt;
+    };
+    for (std::string_view piece : pieces)
+        if (!writeAll(h, piece))
+            return fail(::GetLastError());
+    if (!::FlushFileBuffers(h))
+        return fail(::GetLastError());
+    ::CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+
+    // An existing file is replaced so that it keeps its attributes, security and creation
+    // time; a new one is moved into place, on disk before the call returns.
+    const bool replaced = exists ? ::ReplaceFileW(target->c_str(), temp.c_str(), nullptr,
+                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                 : ::MoveFileExW(temp.c_str(), target->c_str(),
+                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!replaced) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_UNABLE_TO_REMOVE_REPLACED || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            return fail(ERROR_SHARING_VIOLATION);
+        return fail(code);
+    }
+    forgetIdentity(*target);
+    if (!::GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &a)) {
+        error = reason(::GetLastError());
+        return std::nullopt;
+    }
+    return stampFor(*target, attributesOf(a));
+}
+
+std::optional<std::string> executableFolder(std::string& error)
+{
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (n == 0) {
+            error = "the program's own folder cannot be found: " + reason(::GetLastError());
+            return std::nullopt;
+        }
+        if (n < exe.size()) {
+            exe.resize(n);
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    const std::wstring folder = folderOf(exe);
+    if (folder == L".") {
+        error = "the program's own folder cannot be found";
+        return std::nullopt;
+    }
+    return win32::pathFromSystem(folder);
+}
+
+std::optional<std::string> findEntry(const std::string& folder,
+                                     const std::function<bool(std::string_view)>& matches)
+{
+    std::string ignored;
+    const std::optional<std::wstring> w = widePath(joinPath(folder.empty() ? "." : folder, "*"), ignored);
+    if (!w)
+        return std::nullopt;
+    WIN32_FIND_DATAW found;
+    HANDLE h = ::FindFirstFileExW(w->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<std::string> result;
+    do {
+        std::string name = win32::narrow(found.cFileName);
+        if (matches(name)) {
+            result = std::move(name);
+            break;
+        }
+    } while (::FindNextFileW(h, &found));
+    ::FindClose(h);
+    return result;
+}
+
+std::string toNativeSeparators(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::pair<std::string, std::string> splitPath(const std::string& path)
+{
+    const auto cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) {
+        if (path.size() >= 2 && path[1] == ':')
+            return {path.substr(0, 2), path.substr(2)}; // "C:name", relative to that drive
+        return {std::string(), path};
+    }
+    // The root of a drive keeps its separator: "C:" alone is the current folder of drive C.
+    const bool root = cut == 0 || (cut == 2 && path[1] == ':');
+    return {path.substr(0, root ? cut + 1 : cut), path.substr(cut + 1)};
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    const char last = folder.back();
+    return last == '\\' || last == '/' || last == ':' ? folder + name : folder + '\\' + name;
+}
+
+} // namespace brindle::fileio
