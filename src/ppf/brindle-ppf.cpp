@@ -3,12 +3,13 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+#include "fileio.h"
 #include "ppf.h"
 
 namespace {
@@ -147,7 +148,7 @@ int showInfo(const std::string& patch)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = brindle::ppf::utf8Arguments(argc, argv);
     if (args.empty())
         return usage("no command given");
     for (const auto& a : args)
@@ -184,14 +185,13 @@ int main(int argc, char** argv)
             std::string name;
             if (!value(name))
                 return usage(a + " needs a file name");
-            std::ifstream in(name, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (!in) {
-                std::cerr << "brindle-ppf: cannot read " << name << "\n";
+            // Through the file services, which take UTF-8 names on every system.
+            std::string text, error;
+            if (!brindle::fileio::readWholeFile(name, text, error)) {
+                std::cerr << "brindle-ppf: cannot read " << name << ": " << error << "\n";
                 return kFailed;
             }
-            makeOptions.fileIdDiz = text.str();
+            makeOptions.fileIdDiz = std::move(text);
         } else if (a == "--no-undo" && command == "make") {
             makeOptions.undoData = false;
         } else if (a == "--no-validation" && command == "make") {
