@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codepage.h"
+
 namespace brindle::settings {
 
 namespace {
@@ -128,6 +130,11 @@ std::string toUtf8(std::string_view bytes)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
+    return codepage::legacyToUtf8(bytes);
+}
+
+std::string windows1252ToUtf8(std::string_view bytes)
+{
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     for (char ch : bytes) {

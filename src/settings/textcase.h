@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers of the settings store: the file is 8-bit text that may hold UTF-8 or,
-// when written on Windows, the Windows-1252 code page; names match without regard to case.
+// when written on Windows, the system's code page; names match without regard to case.
 
 #include <cstddef>
 #include <string>
@@ -11,8 +11,11 @@ namespace brindle::settings {
 bool isAscii(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
-// The bytes as UTF-8: unchanged when they are valid UTF-8, otherwise read as Windows-1252.
+// The bytes as UTF-8: unchanged when they are valid UTF-8, otherwise read in the code page
+// of the system that wrote them (see codepage.h).
 std::string toUtf8(std::string_view bytes);
+// The bytes read as Windows-1252.
+std::string windows1252ToUtf8(std::string_view bytes);
 
 // A form of the name for comparing without regard to letter case (UTF-8).
 std::string foldCase(std::string_view name);
