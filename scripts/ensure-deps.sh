@@ -1,5 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages Brindle needs, once.
 brindle_packages="cmake ninja-build g++ qt6-base-dev dpkg-dev desktop-file-utils"
+# The Windows build of the Qt-free parts and Wine for its tests (test.sh).
+brindle_windows_packages="g++-mingw-w64-x86-64-posix wine wine64"
 
 brindle_ensure_deps() {
     local missing=""
