@@ -82,10 +82,11 @@ WholeFile readWholeFile(const QString& path)
     const fileio::StatResult st = fileio::statFile(native);
     if (st.status == fileio::StatStatus::Missing)
         return result;
-    std::string bytes, error;
+    std::string bytes;
+    fileio::Error error;
     if (st.status != fileio::StatStatus::Regular || !fileio::readWholeFile(native, bytes, error)) {
         result.state = FileState::Failed;
-        result.error = QString::fromStdString(st.error.empty() ? error : st.error);
+        result.error = QString::fromStdString(st.error.reason.empty() ? error.reason : st.error.reason);
         return result;
     }
     result.state = FileState::Read;
@@ -101,9 +102,9 @@ bool replaceWholeFile(const QString& path, const QByteArray& bytes, QString& err
         const QString resolved = info.canonicalFilePath();
         target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
     }
-    std::string why;
+    fileio::Error why;
     if (!fileio::replaceFileAtomically(nativePath(target), view(bytes), why)) {
-        error = QString::fromStdString(why);
+        error = QString::fromStdString(why.reason);
         return false;
     }
     return true;

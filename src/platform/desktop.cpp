@@ -36,12 +36,12 @@ QString missingDisplay()
 
 QString executableFolder(QString& problem)
 {
-    std::string error;
+    fileio::Error error;
     const std::optional<std::string> bytes = fileio::executableFolder(error);
     if (!bytes) {
         problem = QCoreApplication::translate("brindle::Desktop",
                                               "Brindle cannot tell which folder it was started from: %1")
-                      .arg(QString::fromLocal8Bit(error.c_str()));
+                      .arg(QString::fromLocal8Bit(error.reason.c_str()));
         return {};
     }
     const QString folder = QFile::decodeName(QByteArray::fromStdString(*bytes));

@@ -186,9 +186,10 @@ int main(int argc, char** argv)
             if (!value(name))
                 return usage(a + " needs a file name");
             // Through the file services, which take UTF-8 names on every system.
-            std::string text, error;
+            std::string text;
+            brindle::fileio::Error error;
             if (!brindle::fileio::readWholeFile(name, text, error)) {
-                std::cerr << "brindle-ppf: cannot read " << name << ": " << error << "\n";
+                std::cerr << "brindle-ppf: cannot read " << name << ": " << error.reason << "\n";
                 return kFailed;
             }
             makeOptions.fileIdDiz = std::move(text);

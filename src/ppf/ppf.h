@@ -17,8 +17,8 @@
 
 namespace brindle::ppf {
 
-// Bytes done and the total; returning false cancels (see bigfile.h).
-using Progress = bigfile::Progress;
+// Bytes done and the total; returning false cancels (see fileio/bigfile.h).
+using Progress = fileio::Progress;
 
 enum class Version
 {

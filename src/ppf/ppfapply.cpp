@@ -77,11 +77,11 @@ private:
 class MapWindow
 {
 public:
-    explicit MapWindow(const bigfile::InputFile& map) : map_(map) {}
+    explicit MapWindow(const fileio::InputFile& map) : map_(map) {}
 
     // Whether the map holds `bytes` at `offset`; nothing on a read error.
     std::optional<bool> holds(std::uint64_t offset, const unsigned char* bytes, unsigned n,
-                              std::string& error)
+                              fileio::Error& error)
     {
         if (offset > map_.size() || map_.size() - offset < n)
             return false;
@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    const bigfile::InputFile& map_;
+    const fileio::InputFile& map_;
     std::uint64_t start_ = 0;
     std::size_t length_ = 0;
     unsigned char buffer_[2048];
@@ -110,9 +110,9 @@ private:
 class Writer
 {
 public:
-    explicit Writer(bigfile::WorkFile& work) : work_(work) { pending_.reserve(kLimit); }
+    explicit Writer(fileio::WorkFile& work) : work_(work) { pending_.reserve(kLimit); }
 
-    bool write(std::uint64_t offset, const unsigned char* data, unsigned n, std::string& error)
+    bool write(std::uint64_t offset, const unsigned char* data, unsigned n, fileio::Error& error)
     {
         if (!pending_.empty() && (offset != offset_ + pending_.size() || pending_.size() + n > kLimit))
             if (!flush(error))
@@ -122,7 +122,7 @@ public:
         pending_.insert(pending_.end(), data, data + n);
         return true;
     }
-    bool flush(std::string& error)
+    bool flush(fileio::Error& error)
     {
         if (pending_.empty())
             return true;
@@ -133,15 +133,15 @@ public:
 
 private:
     static constexpr std::size_t kLimit = std::size_t{1} << 20;
-    bigfile::WorkFile& work_;
+    fileio::WorkFile& work_;
     std::vector<unsigned char> pending_;
     std::uint64_t offset_ = 0;
 };
 
 // The map's validation area as the patch expects it: the bytes there before patching (for an
 // undo, after the undo). Bytes past the map's end count as zeros.
-bool readBlockArea(const bigfile::InputFile& map, std::uint64_t offset,
-                   std::array<unsigned char, kBlockSize>& area, std::string& error)
+bool readBlockArea(const fileio::InputFile& map, std::uint64_t offset,
+                   std::array<unsigned char, kBlockSize>& area, fileio::Error& error)
 {
     area.fill(0);
     return map.readAt(offset, area.data(), area.size(), error).has_value();
@@ -157,19 +157,20 @@ void overlay(std::array<unsigned char, kBlockSize>& area, std::uint64_t areaOffs
 }
 
 // Opens a patch and reads its layout; the report to give at once when either fails.
-std::optional<Report> openPatch(const std::string& patchPath, bigfile::InputFile& patch, Layout& layout,
+std::optional<Report> openPatch(const std::string& patchPath, fileio::InputFile& patch, Layout& layout,
                                 const std::string& refusal)
 {
-    std::string error;
+    fileio::Error error;
     if (!patch.open(patchPath, error))
-        return finish({}, Status::Failed, error);
+        return finish({}, Status::Failed, error.reason);
     switch (readLayout(patch, layout, error)) {
     case ReadStatus::Ok:
         return std::nullopt;
     case ReadStatus::Malformed:
-        return finish({}, Status::Refused, "The patch " + patchPath + " " + refusal + ": " + error + ".");
+        return finish({}, Status::Refused,
+                      "The patch " + patchPath + " " + refusal + ": " + error.reason + ".");
     case ReadStatus::IoError:
-        return finish({}, Status::Failed, error);
+        return finish({}, Status::Failed, error.reason);
     }
     return std::nullopt;
 }
@@ -178,8 +179,8 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
            bool undoing)
 {
     Report r;
-    std::string error;
-    bigfile::InputFile patch;
+    fileio::Error error;
+    fileio::InputFile patch;
     Layout layout;
     if (std::optional<Report> failed = openPatch(patchPath, patch, layout, "was not used"))
         return *failed;
@@ -190,13 +191,13 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
                           (layout.info.version == Version::Ppf3 ? " made without undo" : "") +
                           "), so it cannot be undone.");
 
-    auto resolved = bigfile::resolvePath(mapPathGiven, error);
+    auto resolved = fileio::resolvePath(mapPathGiven, error);
     if (!resolved)
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     const std::string mapPath = *resolved; // a link to a map patches the map, not the link
-    bigfile::InputFile map;
+    fileio::InputFile map;
     if (!map.open(mapPath, error))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     const std::uint64_t mapSize = map.size();
     if (layout.info.inputSize && *layout.info.inputSize != mapSize)
         return finish(r, Status::Refused,
@@ -208,16 +209,16 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
     bool safetyBesideMap = false;
     if (!options.safetyCopy.empty()) {
         safetyCopy = options.safetyCopy;
-        std::string ignored;
-        if (auto existing = bigfile::resolvePath(safetyCopy, ignored)) {
+        fileio::Error ignored;
+        if (auto existing = fileio::resolvePath(safetyCopy, ignored)) {
             if (*existing == mapPath)
                 return finish(r, Status::Refused,
                               "The safety copy cannot be the map itself (" + safetyCopy + ").");
             safetyCopy = *existing;
         }
-        auto same = bigfile::sameFileSystem(mapPath, safetyCopy, error);
+        auto same = fileio::sameFileSystem(mapPath, safetyCopy, error);
         if (!same)
-            return finish(r, Status::Failed, "Cannot make the safety copy: " + error);
+            return finish(r, Status::Failed, "Cannot make the safety copy: " + error.reason);
         safetyBesideMap = *same;
     }
 
@@ -230,7 +231,7 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
     // Everything is checked before anything is written.
     std::array<unsigned char, kBlockSize> blockArea{};
     if (layout.hasBlock && !readBlockArea(map, layout.blockOffset, blockArea, error))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     std::uint64_t end = mapSize; // grows as records append to the map
     bool holdsAll = true;
     bool inOrder = true; // each record after the one before, none overlapping
@@ -244,9 +245,10 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
             if (next == RecordReader::Next::End)
                 break;
             if (next == RecordReader::Next::Malformed)
-                return finish(r, Status::Refused, "The patch " + patchPath + " was not used: " + error + ".");
+                return finish(r, Status::Refused,
+                              "The patch " + patchPath + " was not used: " + error.reason + ".");
             if (next == RecordReader::Next::IoError)
-                return finish(r, Status::Failed, error);
+                return finish(r, Status::Failed, error.reason);
             if (rec.offset > end)
                 return finish(r, Status::Refused,
                               "The patch does not fit this map: record " + std::to_string(reader.count()) +
@@ -259,7 +261,7 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
             if (holdsAll) {
                 auto holds = window.holds(rec.offset, wanted, rec.length, error);
                 if (!holds)
-                    return finish(r, Status::Failed, error);
+                    return finish(r, Status::Failed, error.reason);
                 holdsAll = *holds;
             }
             if (undoing && layout.hasBlock)
@@ -283,12 +285,12 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
                           " those of the file the patch was made from (validation failed).");
 
     // The result is built beside the map and takes its place in one rename.
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     if (!work.create(mapPath, error))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     const bool cloned = work.cloneFrom(map);
     if (!cloned) {
-        auto space = bigfile::freeSpace(work.tempPath(), error);
+        auto space = fileio::freeSpace(work.destination(), error);
         if (space && *space < end)
             return finish(r, Status::Failed,
                           "Not enough free space beside " + mapPathGiven +
@@ -306,8 +308,8 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
             if (next == RecordReader::Next::End)
                 return false;
             if (next != RecordReader::Next::Record || rec.offset > end2) {
-                problem =
-                    next == RecordReader::Next::IoError ? error : "The patch changed while it was applied.";
+                problem = next == RecordReader::Next::IoError ? error.reason
+                                                              : "The patch changed while it was applied.";
                 return false;
             }
             end2 = std::max(end2, rec.offset + rec.length);
@@ -317,14 +319,14 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
         if (!cloned && inOrder) {
             // Records in order: one pass copies the map with the records laid over it, so
             // the apply costs about one copy.
-            std::unique_ptr<unsigned char[]> buffer(new unsigned char[bigfile::kChunkSize]);
+            std::unique_ptr<unsigned char[]> buffer(new unsigned char[fileio::kChunkSize]);
             map.adviseSequential();
             for (std::uint64_t pos = 0; pos < mapSize && problem.empty();) {
                 const std::size_t want =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(bigfile::kChunkSize, mapSize - pos));
+                    static_cast<std::size_t>(std::min<std::uint64_t>(fileio::kChunkSize, mapSize - pos));
                 auto got = map.readAt(pos, buffer.get(), want, error);
                 if (!got)
-                    return finish(r, Status::Failed, error);
+                    return finish(r, Status::Failed, error.reason);
                 if (*got != want)
                     return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
                 const std::uint64_t stop = pos + want;
@@ -339,47 +341,47 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
                     have = advance();
                 }
                 if (!work.writeAt(pos, buffer.get(), want, error))
-                    return finish(r, Status::Failed, error);
+                    return finish(r, Status::Failed, error.reason);
                 pos = stop;
                 if (!meter.at(area + pos + reader.consumed()))
                     return finish(r, Status::Cancelled, cancelled);
             }
         } else if (!cloned) {
             auto copied = work.copyFrom(map, [&](std::uint64_t n) { return meter.at(area + n); });
-            if (copied.outcome == bigfile::Outcome::Cancelled)
+            if (copied.outcome == fileio::Outcome::Cancelled)
                 return finish(r, Status::Cancelled, cancelled);
             if (!copied.ok())
-                return finish(r, Status::Failed, copied.error);
+                return finish(r, Status::Failed, copied.error.reason);
             if (work.size() != mapSize)
                 return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
         }
         // What is left: every record after a clone or a plain copy, else those past the map's end.
         for (; have; have = advance()) {
             if (!writer.write(rec.offset, undoing ? rec.old : rec.data, rec.length, error))
-                return finish(r, Status::Failed, error);
+                return finish(r, Status::Failed, error.reason);
             if (!meter.maybeAt(area + mapSize + reader.consumed()))
                 return finish(r, Status::Cancelled, cancelled);
         }
         if (!problem.empty())
             return finish(r, Status::Failed, problem);
         if (!writer.flush(error))
-            return finish(r, Status::Failed, error);
+            return finish(r, Status::Failed, error.reason);
     }
     if (!meter.at(2 * area + mapSize))
         return finish(r, Status::Cancelled, cancelled);
     if (!safetyCopy.empty() && !safetyBesideMap) {
         const std::uint64_t before = 2 * area + mapSize;
-        auto copied = bigfile::durableCopy(
+        auto copied = fileio::durableCopy(
             mapPath, safetyCopy, [&](std::uint64_t done, std::uint64_t) { return meter.at(before + done); });
-        if (copied.outcome == bigfile::Outcome::Cancelled)
+        if (copied.outcome == fileio::Outcome::Cancelled)
             return finish(r, Status::Cancelled, cancelled);
         if (!copied.ok())
-            return finish(r, Status::Failed, "Cannot make the safety copy: " + copied.error);
+            return finish(r, Status::Failed, "Cannot make the safety copy: " + copied.error.reason);
     }
     // Windows refuses to rename a file over one that is still open.
     map.close();
     if (!work.commit(error, safetyBesideMap ? safetyCopy : std::string()))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     std::string what = undoing ? "Undone" : "Patched";
     return finish(r, Status::Done,
                   what + ": " + std::to_string(r.records) + (r.records == 1 ? " record" : " records") +
@@ -393,8 +395,8 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
 Report info(const std::string& patchPath)
 {
     Report r;
-    std::string error;
-    bigfile::InputFile patch;
+    fileio::Error error;
+    fileio::InputFile patch;
     Layout layout;
     if (std::optional<Report> failed = openPatch(patchPath, patch, layout, "cannot be used"))
         return *failed;
@@ -406,9 +408,10 @@ Report info(const std::string& patchPath)
         if (next == RecordReader::Next::End)
             break;
         if (next == RecordReader::Next::Malformed)
-            return finish(r, Status::Refused, "The patch " + patchPath + " cannot be used: " + error + ".");
+            return finish(r, Status::Refused,
+                          "The patch " + patchPath + " cannot be used: " + error.reason + ".");
         if (next == RecordReader::Next::IoError)
-            return finish(r, Status::Failed, error);
+            return finish(r, Status::Failed, error.reason);
     }
     r.records = r.patch.records = reader.count();
     return finish(r, Status::Done,

@@ -22,7 +22,7 @@ std::string versionName(int v)
 // Finds the FILE_ID.DIZ area after the records of a PPF 2.0 or 3.0 patch. The tools recognise
 // it by ".DIZ" just before the length field at the very end; what they recognise, and what they
 // would take for records, must be one and the same area.
-ReadStatus findDiz(const bigfile::InputFile& patch, Layout& layout, std::string& reason)
+ReadStatus findDiz(const fileio::InputFile& patch, Layout& layout, fileio::Error& reason)
 {
     const std::uint64_t size = patch.size();
     const std::uint64_t room = size - layout.recordsBegin;
@@ -33,7 +33,7 @@ ReadStatus findDiz(const bigfile::InputFile& patch, Layout& layout, std::string&
     if (!got)
         return ReadStatus::IoError;
     if (*got != t) {
-        reason = "the patch " + patch.path() + " ended early while it was read";
+        reason.reason = "the patch " + patch.path() + " ended early while it was read";
         return ReadStatus::IoError;
     }
     const bool toolsSeeIt = t >= static_cast<std::size_t>(lengthBytes) + 4 &&
@@ -43,10 +43,10 @@ ReadStatus findDiz(const bigfile::InputFile& patch, Layout& layout, std::string&
         // makers write it so. The tools would read the text as records.
         for (std::size_t k = 0; k <= 8; ++k) {
             if (t >= kDizEnd.size() + k && equalAt(tail + t - k - kDizEnd.size(), kDizEnd)) {
-                reason = "its FILE_ID.DIZ area ends in a length field of " + std::to_string(k) +
-                         " bytes, where " + versionName(static_cast<int>(layout.info.version)) + " has " +
-                         std::to_string(lengthBytes) +
-                         "; where its records end is ambiguous, so it is not used";
+                reason.reason = "its FILE_ID.DIZ area ends in a length field of " + std::to_string(k) +
+                                " bytes, where " + versionName(static_cast<int>(layout.info.version)) +
+                                " has " + std::to_string(lengthBytes) +
+                                "; where its records end is ambiguous, so it is not used";
                 return ReadStatus::Malformed;
             }
         }
@@ -65,9 +65,9 @@ ReadStatus findDiz(const bigfile::InputFile& patch, Layout& layout, std::string&
         consistent = *n == sizeof begin && equalAt(begin, kDizBegin);
     }
     if (!consistent) {
-        reason = "its FILE_ID.DIZ area gives a text length of " + std::to_string(length) +
-                 " bytes that does not lead to the area's beginning; where its records end is "
-                 "ambiguous, so it is not used";
+        reason.reason = "its FILE_ID.DIZ area gives a text length of " + std::to_string(length) +
+                        " bytes that does not lead to the area's beginning; where its records end is "
+                        "ambiguous, so it is not used";
         return ReadStatus::Malformed;
     }
     std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxFileIdDiz)), '\0');
@@ -103,7 +103,7 @@ std::string trimmedDescription(const unsigned char* p, std::size_t n)
     return s;
 }
 
-ReadStatus readLayout(const bigfile::InputFile& patch, Layout& layout, std::string& reason)
+ReadStatus readLayout(const fileio::InputFile& patch, Layout& layout, fileio::Error& reason)
 {
     layout = Layout{};
     unsigned char head[kHeaderSize + kBlockSize] = {};
@@ -112,21 +112,21 @@ ReadStatus readLayout(const bigfile::InputFile& patch, Layout& layout, std::stri
         return ReadStatus::IoError;
     const std::size_t n = *got;
     if (n < 5 || std::memcmp(head, "PPF", 3) != 0 || head[3] < '1' || head[3] > '3' || head[4] != '0') {
-        reason = "it is not a PPF patch: it does not begin with PPF10, PPF20 or PPF30";
+        reason.reason = "it is not a PPF patch: it does not begin with PPF10, PPF20 or PPF30";
         return ReadStatus::Malformed;
     }
     const int version = head[3] - '0';
     auto cutShort = [&](std::size_t needed, const char* where) {
-        reason = "it ends inside its " + std::string(where) + " (" + std::to_string(n) + " of " +
-                 std::to_string(needed) + " bytes)";
+        reason.reason = "it ends inside its " + std::string(where) + " (" + std::to_string(n) + " of " +
+                        std::to_string(needed) + " bytes)";
         return ReadStatus::Malformed;
     };
     if (n < 6)
         return cutShort(6, "header");
     if (head[5] != version - 1) {
-        reason = "its header is inconsistent: it begins as " + versionName(version) +
-                 " but its encoding byte is " + std::to_string(head[5]) + " (" + versionName(version) +
-                 " has " + std::to_string(version - 1) + ")";
+        reason.reason = "its header is inconsistent: it begins as " + versionName(version) +
+                        " but its encoding byte is " + std::to_string(head[5]) + " (" + versionName(version) +
+                        " has " + std::to_string(version - 1) + ")";
         return ReadStatus::Malformed;
     }
     PatchInfo& info = layout.info;
@@ -152,15 +152,15 @@ ReadStatus readLayout(const bigfile::InputFile& patch, Layout& layout, std::stri
     } else {
         info.imageType = head[56];
         if (head[57] > 1 || head[58] > 1) {
-            reason = "its header is damaged: the validation and undo flags must be 0 or 1, they are " +
-                     std::to_string(head[57]) + " and " + std::to_string(head[58]);
+            reason.reason = "its header is damaged: the validation and undo flags must be 0 or 1, they are " +
+                            std::to_string(head[57]) + " and " + std::to_string(head[58]);
             return ReadStatus::Malformed;
         }
         info.hasValidation = head[57] == 1;
         info.hasUndo = head[58] == 1;
         if (info.hasValidation && info.imageType > 1) {
-            reason = "its validation block is for an unknown image type (" + std::to_string(info.imageType) +
-                     "), so it cannot be checked";
+            reason.reason = "its validation block is for an unknown image type (" +
+                            std::to_string(info.imageType) + "), so it cannot be checked";
             return ReadStatus::Malformed;
         }
         if (info.hasValidation && n < kHeaderSize + kBlockSize)
@@ -177,13 +177,13 @@ ReadStatus readLayout(const bigfile::InputFile& patch, Layout& layout, std::stri
     return findDiz(patch, layout, reason);
 }
 
-RecordReader::RecordReader(const bigfile::InputFile& patch, const Layout& layout)
+RecordReader::RecordReader(const fileio::InputFile& patch, const Layout& layout)
     : patch_(patch), layout_(layout), buffer_(new unsigned char[kReaderBuffer]),
       filePos_(layout.recordsBegin), pos_(layout.recordsBegin)
 {
 }
 
-bool RecordReader::fill(std::size_t need, std::string& reason, bool& ioError)
+bool RecordReader::fill(std::size_t need, fileio::Error& reason, bool& ioError)
 {
     if (bufEnd_ - bufStart_ >= need)
         return true;
@@ -200,14 +200,14 @@ bool RecordReader::fill(std::size_t need, std::string& reason, bool& ioError)
     bufEnd_ += *got;
     filePos_ += *got;
     if (bufEnd_ < need) {
-        reason = "the patch " + patch_.path() + " ended early while it was read";
+        reason.reason = "the patch " + patch_.path() + " ended early while it was read";
         ioError = true;
         return false;
     }
     return true;
 }
 
-RecordReader::Next RecordReader::next(Record& record, std::string& reason)
+RecordReader::Next RecordReader::next(Record& record, fileio::Error& reason)
 {
     const std::uint64_t left = layout_.recordsEnd - pos_;
     if (left == 0)
@@ -221,19 +221,19 @@ RecordReader::Next RecordReader::next(Record& record, std::string& reason)
         return Next::IoError;
     const unsigned char* p = buffer_.get() + bufStart_;
     if (left >= kDizBegin.size() && equalAt(p, kDizBegin)) {
-        reason = where() + " is the start of a FILE_ID.DIZ area whose end is missing or damaged";
+        reason.reason = where() + " is the start of a FILE_ID.DIZ area whose end is missing or damaged";
         return Next::Malformed;
     }
     if (left < head) {
-        reason =
+        reason.reason =
             where() + " is cut short: the records end " + std::to_string(left) + " bytes after its start";
         return Next::Malformed;
     }
     const unsigned length = p[layout_.offsetBytes];
     const std::size_t total = head + length * (layout_.undo ? 2u : 1u);
     if (left < total) {
-        reason = where() + " is cut short: it needs " + std::to_string(total) + " bytes, the records end " +
-                 std::to_string(left) + " bytes after its start";
+        reason.reason = where() + " is cut short: it needs " + std::to_string(total) +
+                        " bytes, the records end " + std::to_string(left) + " bytes after its start";
         return Next::Malformed;
     }
     if (!fill(total, reason, ioError))

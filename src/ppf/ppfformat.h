@@ -41,7 +41,7 @@ enum class ReadStatus
 };
 
 // Reads the header and finds the FILE_ID.DIZ area.
-ReadStatus readLayout(const bigfile::InputFile& patch, Layout& layout, std::string& reason);
+ReadStatus readLayout(const fileio::InputFile& patch, Layout& layout, fileio::Error& reason);
 
 struct Record
 {
@@ -64,16 +64,16 @@ public:
         IoError
     };
 
-    RecordReader(const bigfile::InputFile& patch, const Layout& layout);
-    Next next(Record& record, std::string& reason);
+    RecordReader(const fileio::InputFile& patch, const Layout& layout);
+    Next next(Record& record, fileio::Error& reason);
     // Bytes of the record area consumed so far.
     std::uint64_t consumed() const { return pos_ - layout_.recordsBegin; }
     std::uint64_t count() const { return count_; }
 
 private:
-    bool fill(std::size_t need, std::string& reason, bool& ioError);
+    bool fill(std::size_t need, fileio::Error& reason, bool& ioError);
 
-    const bigfile::InputFile& patch_;
+    const fileio::InputFile& patch_;
     const Layout& layout_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t bufStart_ = 0; // unread bytes are buffer_[bufStart_, bufEnd_)

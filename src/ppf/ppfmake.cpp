@@ -27,15 +27,15 @@ Report finish(Report r, Status status, std::string message)
 class PatchWriter
 {
 public:
-    explicit PatchWriter(bigfile::WorkFile& work) : work_(work) { buffer_.reserve(kLimit + 1024); }
+    explicit PatchWriter(fileio::WorkFile& work) : work_(work) { buffer_.reserve(kLimit + 1024); }
 
     void put(const void* data, std::size_t n)
     {
         const auto* p = static_cast<const unsigned char*>(data);
         buffer_.insert(buffer_.end(), p, p + n);
     }
-    bool maybeFlush(std::string& error) { return buffer_.size() < kLimit || flush(error); }
-    bool flush(std::string& error)
+    bool maybeFlush(fileio::Error& error) { return buffer_.size() < kLimit || flush(error); }
+    bool flush(fileio::Error& error)
     {
         bool ok = buffer_.empty() || work_.append(buffer_.data(), buffer_.size(), error);
         buffer_.clear();
@@ -44,7 +44,7 @@ public:
 
 private:
     static constexpr std::size_t kLimit = std::size_t{1} << 20;
-    bigfile::WorkFile& work_;
+    fileio::WorkFile& work_;
     std::vector<unsigned char> buffer_;
 };
 
@@ -82,10 +82,10 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
     if (options.imageType != 0 && options.imageType != 1)
         return finish(r, Status::Refused, "The image type must be 0 (BIN) or 1 (GI).");
 
-    std::string error;
-    bigfile::InputFile unmodded, modded;
+    fileio::Error error;
+    fileio::InputFile unmodded, modded;
     if (!unmodded.open(unmoddedPath, error) || !modded.open(moddedPath, error))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     const std::uint64_t oldSize = unmodded.size();
     const std::uint64_t newSize = modded.size();
     if (newSize < oldSize)
@@ -93,17 +93,17 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
                       "The modded file (" + std::to_string(newSize) +
                           " bytes) is shorter than the unmodded one (" + std::to_string(oldSize) +
                           " bytes): a PPF 3.0 patch cannot make a file shorter.");
-    std::string ignored;
-    auto target = bigfile::resolvePath(patchPath, ignored);
+    fileio::Error ignored;
+    auto target = fileio::resolvePath(patchPath, ignored);
     for (const auto* input : {&unmodded, &modded}) {
-        auto in = bigfile::resolvePath(input->path(), ignored);
+        auto in = fileio::resolvePath(input->path(), ignored);
         if (target && in && *target == *in)
             return finish(r, Status::Refused, "The patch cannot be written over " + input->path() + ".");
     }
 
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     if (!work.create(patchPath, error))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     PatchWriter out(work);
 
     // Header: magic, encoding, description padded with blanks, image type, flags.
@@ -121,11 +121,11 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
         // as they do when a patch is checked.
         std::array<unsigned char, kBlockSize> block{};
         if (!unmodded.readAt(blockOffsetFor(options.imageType), block.data(), block.size(), error))
-            return finish(r, Status::Failed, error);
+            return finish(r, Status::Failed, error.reason);
         out.put(block.data(), block.size());
     }
 
-    const bigfile::Progress& progress = options.progress;
+    const fileio::Progress& progress = options.progress;
     const std::uint64_t total = oldSize + newSize;
     if (progress && !progress(0, total))
         return finish(r, Status::Cancelled, "Cancelled: no patch was written.");
@@ -143,7 +143,7 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
         ++records;
     };
 
-    const std::size_t chunk = bigfile::kChunkSize;
+    const std::size_t chunk = fileio::kChunkSize;
     std::unique_ptr<unsigned char[]> a(new unsigned char[chunk]);
     std::unique_ptr<unsigned char[]> b(new unsigned char[chunk]);
     unmodded.adviseSequential();
@@ -154,10 +154,10 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
             pos < oldSize ? static_cast<std::size_t>(std::min<std::uint64_t>(n, oldSize - pos)) : 0;
         auto gotB = modded.readAt(pos, b.get(), n, error);
         if (!gotB)
-            return finish(r, Status::Failed, error);
+            return finish(r, Status::Failed, error.reason);
         auto gotA = unmodded.readAt(pos, a.get(), na, error);
         if (!gotA)
-            return finish(r, Status::Failed, error);
+            return finish(r, Status::Failed, error.reason);
         if (*gotA != na || *gotB != n)
             return finish(r, Status::Failed, "The files changed their size while they were read.");
         std::size_t i = 0;
@@ -183,7 +183,7 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
                 emit();
         }
         if (!out.maybeFlush(error))
-            return finish(r, Status::Failed, error);
+            return finish(r, Status::Failed, error.reason);
         pos += n;
         if (progress && !progress(std::min(pos, oldSize) + pos, total))
             return finish(r, Status::Cancelled, "Cancelled: no patch was written.");
@@ -200,9 +200,9 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
         putLE(out, options.fileIdDiz->size(), 2);
     }
     // Asked again now: only a file that is there can be kept.
-    const bool keep = !options.keepOldAs.empty() && bigfile::resolvePath(patchPath, ignored).has_value();
+    const bool keep = !options.keepOldAs.empty() && fileio::resolvePath(patchPath, ignored).has_value();
     if (!out.flush(error) || !work.commit(error, keep ? options.keepOldAs : std::string()))
-        return finish(r, Status::Failed, error);
+        return finish(r, Status::Failed, error.reason);
     if (progress)
         progress(total, total);
     r.records = records;

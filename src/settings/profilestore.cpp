@@ -96,7 +96,7 @@ struct Resolved
     const std::string* path = nullptr; // the file to use: the caller's spelling or `matched`
     std::string matched;
     FileStamp stamp;
-    std::string error;
+    fileio::Error error;
 };
 
 // "2.0 GB": sizes as a file manager shows them, in units of 1024.
@@ -149,7 +149,7 @@ void resolve(const std::string& path, Resolved& r)
         // Never loaded whole, never rewritten: no settings file is that large.
         if (st.stamp.size > kMaxProfileBytes) {
             r.result = Lookup::Failed;
-            r.error = tooLarge(st.stamp.size);
+            r.error.reason = tooLarge(st.stamp.size);
         }
         break;
     case StatStatus::Missing:
@@ -164,7 +164,7 @@ void resolve(const std::string& path, Resolved& r)
 }
 
 // The cached contents of a file that exists, re-read when the file has changed.
-CacheEntry* load(const Resolved& r, std::string& error)
+CacheEntry* load(const Resolved& r, fileio::Error& error)
 {
     auto& cache = store().cache;
     auto it = cache.find(*r.path);
@@ -257,7 +257,7 @@ const ProfileText* textForRead(const std::string& path)
     }
     Resolved r;
     resolve(path, r);
-    std::string error = r.error;
+    fileio::Error error = r.error;
     CacheEntry* entry = nullptr;
     if (r.result == Lookup::Found) {
         entry = load(r, error);
@@ -269,7 +269,7 @@ const ProfileText* textForRead(const std::string& path)
         look->path = *r.path;
     }
     if (r.result == Lookup::Failed) {
-        reportReadFailure(*r.path, error);
+        reportReadFailure(*r.path, error.reason);
         return nullptr;
     }
     return entry ? &entry->text : nullptr;
@@ -499,11 +499,11 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     Resolved r;
     resolve(path, r);
     CacheEntry* entry = nullptr;
-    std::string error = r.error;
+    brindle::fileio::Error error = r.error;
     if (r.result == Lookup::Found)
         entry = load(r, error);
     if (r.result == Lookup::Failed || (r.result == Lookup::Found && !entry)) {
-        reportWriteFailure(*r.path, error);
+        reportWriteFailure(*r.path, error.reason);
         return;
     }
 
@@ -532,7 +532,7 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
         stamp = brindle::fileio::replaceFileAtomically(*r.path, updated, error);
     }
     if (!stamp) {
-        reportWriteFailure(*r.path, error);
+        reportWriteFailure(*r.path, error.reason);
         return;
     }
     Store& s = store();

@@ -339,9 +339,9 @@ void TestHostileFiles::executableFolderIsTheProgramsNotTheCurrentOne()
 {
     test::TestFolder elsewhere;
     QVERIFY(::chdir(elsewhere.stdPath().c_str()) == 0);
-    std::string error;
+    fileio::Error error;
     const std::optional<std::string> folder = fileio::executableFolder(error);
-    QVERIFY2(folder.has_value(), error.c_str());
+    QVERIFY2(folder.has_value(), error.reason.c_str());
     // This test program lies in tests/settings of the build tree.
     QVERIFY(::access(rawPath(*folder, "test_hostilefiles").c_str(), X_OK) == 0);
     QVERIFY(*folder != elsewhere.stdPath());

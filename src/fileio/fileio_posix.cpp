@@ -1,15 +1,20 @@
 #include "fileio.h"
 
+#include "bigfile.h"
+#include "posixerror.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace brindle::fileio {
+
+using posix::plainReason;
 
 namespace {
 
@@ -29,45 +34,9 @@ FileStamp stampOf(const struct stat& st)
     return s;
 }
 
-// Writes all pieces with as few system calls as the kernel allows, a batch at a time.
-bool writeAll(int fd, std::span<const std::string_view> pieces)
-{
-    constexpr std::size_t kBatch = 8;
-    while (!pieces.empty()) {
-        iovec iov[kBatch];
-        std::size_t count = 0;
-        const std::size_t taken = std::min(kBatch, pieces.size());
-        for (std::size_t i = 0; i < taken; ++i)
-            if (!pieces[i].empty())
-                iov[count++] = iovec{const_cast<char*>(pieces[i].data()), pieces[i].size()};
-        pieces = pieces.subspan(taken);
-        iovec* next = iov;
-        while (count > 0) {
-            const ssize_t n = ::writev(fd, next, static_cast<int>(count));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            auto done = static_cast<std::size_t>(n);
-            while (count > 0 && done >= next->iov_len) {
-                done -= next->iov_len;
-                ++next;
-                --count;
-            }
-            if (count > 0) {
-                next->iov_base = static_cast<char*>(next->iov_base) + done;
-                next->iov_len -= done;
-            }
-        }
-    }
-    return true;
-}
-
 // Follows links from `path` to the name they end at, which need not exist (`exists` says).
 // `st` describes that final file when it exists.
-std::optional<std::string> followLinks(const std::string& path, struct stat& st, bool& exists,
-                                       std::string& error)
+std::optional<std::string> followLinks(const std::string& path, struct stat& st, bool& exists, Error& error)
 {
     std::string p = path;
     for (int hops = 0;; ++hops) {
@@ -76,7 +45,7 @@ std::optional<std::string> followLinks(const std::string& path, struct stat& st,
                 exists = false;
                 return p;
             }
-            error = errnoText(errno);
+            error.reason = errnoText(errno);
             return std::nullopt;
         }
         if (!S_ISLNK(st.st_mode)) {
@@ -84,14 +53,14 @@ std::optional<std::string> followLinks(const std::string& path, struct stat& st,
             return p;
         }
         if (hops == 40) {
-            error = "it is a link that leads in a circle";
+            error.reason = "it is a link that leads in a circle";
             return std::nullopt;
         }
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         for (;;) {
             const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
             if (n < 0) {
-                error = errnoText(errno);
+                error.reason = errnoText(errno);
                 return std::nullopt;
             }
             if (static_cast<std::size_t>(n) < target.size()) {
@@ -107,7 +76,7 @@ std::optional<std::string> followLinks(const std::string& path, struct stat& st,
 
 } // namespace
 
-std::string plainReason(int err)
+std::string posix::plainReason(int err)
 {
     switch (err) {
     case EACCES:
@@ -150,13 +119,13 @@ StatResult statFile(const std::string& path)
             r.status = StatStatus::Missing;
         } else {
             r.status = StatStatus::Error;
-            r.error = errnoText(errno);
+            r.error.reason = errnoText(errno);
         }
         return r;
     }
     if (!S_ISREG(st.st_mode)) {
         r.status = StatStatus::NotAFile;
-        r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        r.error.reason = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
         return r;
     }
     r.status = StatStatus::Regular;
@@ -164,18 +133,18 @@ StatResult statFile(const std::string& path)
     return r;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error, std::uint64_t maxBytes)
+bool readWholeFile(const std::string& path, std::string& out, Error& error, std::uint64_t maxBytes)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = errnoText(errno);
+        error.reason = errnoText(errno);
         return false;
     }
     out.clear();
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-            error = "it is far larger than it can be";
+            error.reason = "it is far larger than it can be";
             ::close(fd);
             return false;
         }
@@ -187,14 +156,14 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = errnoText(errno);
+            error.reason = errnoText(errno);
             ::close(fd);
             return false;
         }
         if (n == 0)
             break;
         if (out.size() + static_cast<size_t>(n) > maxBytes) { // it grows while we read
-            error = "it is far larger than it can be";
+            error.reason = "it is far larger than it can be";
             ::close(fd);
             return false;
         }
@@ -204,11 +173,11 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     return true;
 }
 
-std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, std::string& error)
+std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, Error& error)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = errnoText(errno);
+        error.reason = errnoText(errno);
         return std::nullopt;
     }
     char buf[65536];
@@ -218,7 +187,7 @@ std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, s
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = errnoText(errno);
+            error.reason = errnoText(errno);
             ::close(fd);
             return std::nullopt;
         }
@@ -237,102 +206,135 @@ std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, s
     return same;
 }
 
-std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                               std::string& error)
+std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes, Error& error)
 {
     return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), error);
 }
 
 std::optional<FileStamp> replaceFileAtomically(const std::string& path,
-                                               std::span<const std::string_view> pieces, std::string& error)
+                                               std::span<const std::string_view> pieces, Error& error)
 {
     struct stat old;
     bool exists = false;
     const std::optional<std::string> target = followLinks(path, old, exists, error);
     if (!target)
         return std::nullopt;
-    const bool viaLink = *target != path;
-    auto [folder, name] = splitPath(*target);
-    const std::string dir = folder.empty() ? std::string(".") : folder;
-
-    mode_t mode = 0;
     if (exists) {
-        // A rename needs only the folder's permission; the file's own is what the user set.
-        if (!S_ISREG(old.st_mode)) {
-            error = S_ISDIR(old.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        // Said here in the words the caller expects; the work file checks the same again.
+        if (std::string why = posix::replaceRefusal(*target, old); !why.empty()) {
+            error.reason = std::move(why);
             return std::nullopt;
         }
-        if ((old.st_mode & 0222) == 0) {
-            error = "the file is read-only";
+    } else if (*target != path) {
+        const auto folder = splitPath(*target).first;
+        struct stat dir;
+        if (!folder.empty() && ::stat(folder.c_str(), &dir) != 0 && errno == ENOENT) {
+            error.reason = "it is a link to " + *target + ", in a folder that does not exist";
             return std::nullopt;
         }
-        if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
-            error = errnoText(errno);
-            return std::nullopt;
-        }
-        if (old.st_uid != ::geteuid() && ::geteuid() != 0) {
-            error = "it belongs to another user, and a new copy would belong to you";
-            return std::nullopt;
-        }
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
     }
 
-    std::string tmpl = dir + "/." + name + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (viaLink && err == ENOENT)
-            error = "it is a link to " + *target + ", in a folder that does not exist";
-        else
-            error = errnoText(err);
+    WorkFile work;
+    if (!work.create(*target, error))
         return std::nullopt;
+    std::uint64_t offset = 0;
+    for (std::string_view piece : pieces) {
+        if (!work.writeAt(offset, piece.data(), piece.size(), error))
+            return std::nullopt;
+        offset += piece.size();
     }
-    auto fail = [&](int err) {
-        error = errnoText(err);
-        ::close(fd);
-        ::unlink(tmpl.c_str());
+    if (!work.commit(error))
         return std::nullopt;
-    };
-    if (!writeAll(fd, pieces))
-        return fail(errno);
-    if (mode != 0600 && ::fchmod(fd, mode) != 0 && exists)
-        return fail(errno);
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)!::fchown(fd, old.st_uid, old.st_gid); // the group is best effort
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::rename(tmpl.c_str(), target->c_str()) != 0)
-        return fail(errno);
-    // The stamp after the rename (which moves the change time), from the open file: no second
-    // lookup of the path.
+    // The stamp after the rename (which moves the change time).
     struct stat now;
-    const bool stamped = ::fstat(fd, &now) == 0;
-    // After a successful fsync a failing close loses nothing.
-    ::close(fd);
-    // Make the rename itself durable; failing here does not undo a completed rename.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    if (!stamped) {
-        error = errnoText(errno);
+    if (::stat(target->c_str(), &now) != 0) {
+        error.reason = errnoText(errno);
         return std::nullopt;
     }
     return stampOf(now);
 }
 
-std::optional<std::string> executableFolder(std::string& error)
+void syncFolder(const std::string& folder)
+{
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// ---- UpdateLock: a lock on the folder that holds the file. A lock on the file itself would be
+// lost with the file when a rewrite renames a new one over it.
+
+UpdateLock::~UpdateLock()
+{
+    release();
+}
+
+UpdateLock::UpdateLock(UpdateLock&& other) noexcept : handle_(other.handle_)
+{
+    other.handle_ = -1;
+}
+
+UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
+{
+    release();
+    const std::string folder = splitPath(path).first;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error.reason = errnoText(errno);
+        return false;
+    }
+    // Short waits at first: a settings write holds the lock for a millisecond or two.
+    long waited = 0, step = 1;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            handle_ = fd;
+            return true;
+        }
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err != EWOULDBLOCK) {
+            // No locks on this file system (some network shares): go on without one.
+            ::close(fd);
+            return true;
+        }
+        if (waited >= waitMs) {
+            ::close(fd);
+            error.reason = "another program kept it locked for too long";
+            return false;
+        }
+        ::usleep(static_cast<useconds_t>(step * 1000));
+        waited += step;
+        step = std::min(step * 2, 50L);
+    }
+}
+
+void UpdateLock::release()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_)); // closing the last descriptor releases the lock
+    handle_ = -1;
+}
+
+std::optional<std::string> executableFolder(Error& error)
 {
     std::string exe(256, '\0');
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
         if (n < 0) {
-            error = "the program's own folder cannot be found: " + errnoText(errno);
+            error.reason = "the program's own folder cannot be found: " + errnoText(errno);
             return std::nullopt;
         }
         if (static_cast<std::size_t>(n) < exe.size()) {
@@ -343,7 +345,7 @@ std::optional<std::string> executableFolder(std::string& error)
     }
     const auto slash = exe.find_last_of('/');
     if (exe.empty() || exe[0] != '/' || slash == std::string::npos) {
-        error = "the program's own folder cannot be found";
+        error.reason = "the program's own folder cannot be found";
         return std::nullopt;
     }
     return slash == 0 ? std::string("/") : exe.substr(0, slash);

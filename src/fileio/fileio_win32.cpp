@@ -1,11 +1,10 @@
 #include "fileio.h"
 
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <random>
 
+#include "bigfile.h"
 #include "win32text.h"
 
 namespace brindle::fileio {
@@ -118,29 +117,13 @@ HANDLE openForReading(const std::wstring& path)
                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-bool writeAll(HANDLE h, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD done = 0;
-        if (!::WriteFile(h, bytes.data(), want, &done, nullptr))
-            return false;
-        if (done == 0) {
-            ::SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        bytes.remove_prefix(done);
-    }
-    return true;
-}
-
 // The path a link (a symbolic link or junction) leads to; the path itself when it is none.
-std::optional<std::wstring> finalPath(const std::wstring& path, std::string& error)
+std::optional<std::wstring> finalPath(const std::wstring& path, Error& error)
 {
     HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = reason(::GetLastError());
+        error.reason = reason(::GetLastError());
         return std::nullopt;
     }
     std::wstring out(MAX_PATH, L'\0');
@@ -148,7 +131,7 @@ std::optional<std::wstring> finalPath(const std::wstring& path, std::string& err
         const DWORD n =
             ::GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
         if (n == 0) {
-            error = reason(::GetLastError());
+            error.reason = reason(::GetLastError());
             ::CloseHandle(h);
             return std::nullopt;
         }
@@ -172,58 +155,12 @@ std::wstring folderOf(const std::wstring& path)
     return path.substr(0, cut);
 }
 
-std::wstring withName(const std::wstring& folder, const std::wstring& name)
-{
-    if (folder.empty() || folder == L".")
-        return name;
-    const wchar_t last = folder.back();
-    return last == L'\\' || last == L'/' || last == L':' ? folder + name : folder + L'\\' + name;
-}
-
-// The name the file system keeps for `path` (which exists): replacing "settings.ini" must not
-// rename "Settings.ini", so the new file takes the old one's spelling.
-std::wstring storedSpelling(const std::wstring& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE h = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (h == INVALID_HANDLE_VALUE)
-        return path;
-    ::FindClose(h);
-    return withName(folderOf(path), found.cFileName);
-}
-
 } // namespace
-
-std::string plainReason(int err)
-{
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case ENOENT:
-        return "it does not exist";
-    case EISDIR:
-        return "it is a folder, not a file";
-    case ENOSPC:
-        return "the disk is full";
-    case EROFS:
-        return "the disk is read-only";
-    case ENAMETOOLONG:
-        return "its name is too long";
-    default:
-        break;
-    }
-    std::string text = std::strerror(err);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
-        !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z'))
-        text[0] = static_cast<char>(text[0] + 32);
-    return text;
-}
 
 StatResult statFile(const std::string& path)
 {
     StatResult r;
-    const std::optional<std::wstring> w = widePath(path, r.error);
+    const std::optional<std::wstring> w = widePath(path, r.error.reason);
     if (!w) {
         r.status = StatStatus::Error;
         return r;
@@ -235,18 +172,18 @@ StatResult statFile(const std::string& path)
             r.status = StatStatus::Missing;
         } else {
             r.status = StatStatus::Error;
-            r.error = reason(code);
+            r.error.reason = reason(code);
         }
         return r;
     }
     if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         r.status = StatStatus::NotAFile;
-        r.error = "it is a folder, not a file";
+        r.error.reason = "it is a folder, not a file";
         return r;
     }
     if (a.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
         r.status = StatStatus::NotAFile;
-        r.error = "it is not a regular file";
+        r.error.reason = "it is not a regular file";
         return r;
     }
     r.status = StatStatus::Regular;
@@ -254,21 +191,21 @@ StatResult statFile(const std::string& path)
     return r;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error, std::uint64_t maxBytes)
+bool readWholeFile(const std::string& path, std::string& out, Error& error, std::uint64_t maxBytes)
 {
-    const std::optional<std::wstring> w = widePath(path, error);
+    const std::optional<std::wstring> w = widePath(path, error.reason);
     if (!w)
         return false;
     HANDLE h = openForReading(*w);
     if (h == INVALID_HANDLE_VALUE) {
-        error = reason(::GetLastError());
+        error.reason = reason(::GetLastError());
         return false;
     }
     out.clear();
     LARGE_INTEGER size;
     if (::GetFileSizeEx(h, &size) && size.QuadPart > 0) {
         if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
-            error = "it is far larger than it can be";
+            error.reason = "it is far larger than it can be";
             ::CloseHandle(h);
             return false;
         }
@@ -278,14 +215,14 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            error = reason(::GetLastError());
+            error.reason = reason(::GetLastError());
             ::CloseHandle(h);
             return false;
         }
         if (n == 0)
             break;
         if (out.size() + n > maxBytes) { // it grows while we read
-            error = "it is far larger than it can be";
+            error.reason = "it is far larger than it can be";
             ::CloseHandle(h);
             return false;
         }
@@ -295,14 +232,14 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     return true;
 }
 
-std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, std::string& error)
+std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, Error& error)
 {
-    const std::optional<std::wstring> w = widePath(path, error);
+    const std::optional<std::wstring> w = widePath(path, error.reason);
     if (!w)
         return std::nullopt;
     HANDLE h = openForReading(*w);
     if (h == INVALID_HANDLE_VALUE) {
-        error = reason(::GetLastError());
+        error.reason = reason(::GetLastError());
         return std::nullopt;
     }
     char buf[65536];
@@ -310,7 +247,7 @@ std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, s
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            error = reason(::GetLastError());
+            error.reason = reason(::GetLastError());
             ::CloseHandle(h);
             return std::nullopt;
         }
@@ -328,24 +265,24 @@ std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, s
     return same;
 }
 
-std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes,
-                                               std::string& error)
+std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes, Error& error)
 {
     return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), error);
 }
 
 std::optional<FileStamp> replaceFileAtomically(const std::string& path,
-                                               std::span<const std::string_view> pieces, std::string& error)
+                                               std::span<const std::string_view> pieces, Error& error)
 {
-    std::optional<std::wstring> target = widePath(path, error);
+    std::optional<std::wstring> target = widePath(path, error.reason);
     if (!target)
         return std::nullopt;
+    std::string targetPath = path;
     WIN32_FILE_ATTRIBUTE_DATA a;
     bool exists = ::GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &a) != 0;
     if (!exists) {
         const DWORD code = ::GetLastError();
         if (!missing(code)) {
-            error = reason(code);
+            error.reason = reason(code);
             return std::nullopt;
         }
     } else if (a.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -353,93 +290,125 @@ std::optional<FileStamp> replaceFileAtomically(const std::string& path,
         target = finalPath(*target, error);
         if (!target)
             return std::nullopt;
+        targetPath = win32::pathFromSystem(*target);
         exists = ::GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &a) != 0;
         if (!exists) {
-            error = reason(::GetLastError());
+            error.reason = reason(::GetLastError());
             return std::nullopt;
         }
     }
+    // Said here in the words the caller expects; the work file checks the same again.
     if (exists) {
-        if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            error = "it is a folder, not a file";
+        if (std::string why = win32::replaceRefusal(*target, a.dwFileAttributes); !why.empty()) {
+            error.reason = std::move(why);
             return std::nullopt;
         }
-        if (a.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-            error = "the file is read-only";
-            return std::nullopt;
-        }
-        // A replace needs only the folder's rights; the file's own say whether the user may
-        // change it.
-        HANDLE probe = ::CreateFileW(target->c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) {
-            error = reason(::GetLastError());
-            return std::nullopt;
-        }
-        ::CloseHandle(probe);
-        *target = storedSpelling(*target);
     }
 
-    const std::wstring folder = folderOf(*target);
-    const std::wstring name = target->substr(
-        target->find_last_of(L"\\/") == std::wstring::npos ? 0 : target->find_last_of(L"\\/") + 1);
-    static std::mt19937 random{std::random_device{}()};
-    std::wstring temp;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = withName(folder, L"." + name + L"." + std::to_wstring(random() % 1000000000u) + L".tmp");
-        h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
-        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-            break;
+    WorkFile work;
+    if (!work.create(targetPath, error))
+        return std::nullopt;
+    std::uint64_t offset = 0;
+    for (std::string_view piece : pieces) {
+        if (!work.writeAt(offset, piece.data(), piece.size(), error))
+            return std::nullopt;
+        offset += piece.size();
     }
-    if (h == INVALID_HANDLE_VALUE) {
-        error = reason(::GetLastError());
+    if (!work.commit(error))
+        return std::nullopt;
+    const std::optional<std::wstring> written = widePath(work.destination(), error.reason);
+    if (!written)
+        return std::nullopt;
+    forgetIdentity(*written);
+    if (!::GetFileAttributesExW(written->c_str(), GetFileExInfoStandard, &a)) {
+        error.reason = reason(::GetLastError());
         return std::nullopt;
     }
-    auto fail = [&](DWORD code) {
-        error = reason(code);
-        if (h != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h);
-        ::DeleteFileW(temp.c_str());
-        return std::nullopt;
-    };
-    for (std::string_view piece : pieces)
-        if (!writeAll(h, piece))
-            return fail(::GetLastError());
-    if (!::FlushFileBuffers(h))
-        return fail(::GetLastError());
-    ::CloseHandle(h);
-    h = INVALID_HANDLE_VALUE;
-
-    // An existing file is replaced so that it keeps its attributes, security and creation
-    // time; a new one is moved into place, on disk before the call returns.
-    const bool replaced = exists ? ::ReplaceFileW(target->c_str(), temp.c_str(), nullptr,
-                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                                 : ::MoveFileExW(temp.c_str(), target->c_str(),
-                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!replaced) {
-        const DWORD code = ::GetLastError();
-        if (code == ERROR_UNABLE_TO_REMOVE_REPLACED || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            return fail(ERROR_SHARING_VIOLATION);
-        return fail(code);
-    }
-    forgetIdentity(*target);
-    if (!::GetFileAttributesExW(target->c_str(), GetFileExInfoStandard, &a)) {
-        error = reason(::GetLastError());
-        return std::nullopt;
-    }
-    return stampFor(*target, attributesOf(a));
+    return stampFor(*written, attributesOf(a));
 }
 
-std::optional<std::string> executableFolder(std::string& error)
+void syncFolder(const std::string&)
+{
+    // Nothing to do: renames are made with MOVEFILE_WRITE_THROUGH, and NTFS logs its folders.
+}
+
+// ---- UpdateLock: a named mutex per file, which the system hands to the next waiter when its
+// holder ends without releasing it.
+
+UpdateLock::~UpdateLock()
+{
+    release();
+}
+
+UpdateLock::UpdateLock(UpdateLock&& other) noexcept : handle_(other.handle_)
+{
+    other.handle_ = -1;
+}
+
+UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
+{
+    release();
+    const std::optional<std::wstring> w = widePath(path, error.reason);
+    if (!w)
+        return false;
+    // One name for every spelling of the file: its full path in upper case, hashed to fit.
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = ::GetFullPathNameW(w->c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = ::GetFullPathNameW(w->c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    full.resize(n < full.size() ? n : 0);
+    if (full.empty())
+        full = *w;
+    ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : full)
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    const std::wstring name = L"Local\\brindle-update-" + std::to_wstring(hash);
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) {
+        error.reason = reason(::GetLastError());
+        return false;
+    }
+    const DWORD waited = ::WaitForSingleObject(mutex, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        handle_ = reinterpret_cast<std::intptr_t>(mutex);
+        return true;
+    }
+    ::CloseHandle(mutex);
+    error.reason =
+        waited == WAIT_TIMEOUT ? "another program kept it locked for too long" : reason(::GetLastError());
+    return false;
+}
+
+void UpdateLock::release()
+{
+    if (handle_ >= 0) {
+        HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+        ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }
+    handle_ = -1;
+}
+
+std::optional<std::string> executableFolder(Error& error)
 {
     std::wstring exe(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
         if (n == 0) {
-            error = "the program's own folder cannot be found: " + reason(::GetLastError());
+            error.reason = "the program's own folder cannot be found: " + reason(::GetLastError());
             return std::nullopt;
         }
         if (n < exe.size()) {
@@ -450,7 +419,7 @@ std::optional<std::string> executableFolder(std::string& error)
     }
     const std::wstring folder = folderOf(exe);
     if (folder == L".") {
-        error = "the program's own folder cannot be found";
+        error.reason = "the program's own folder cannot be found";
         return std::nullopt;
     }
     return win32::pathFromSystem(folder);

@@ -1,9 +1,7 @@
 #pragma once
-// Qt-free services for large files (maps of hundreds of MB): positional reads, a new file built
-// beside its destination that replaces it only when complete, and a durable copy. One
-// implementation per operating system, chosen by CMake; no system types appear here, so the
-// callers stay portable. Paths are UTF-8 in the platform's native form. Messages are plain
-// words that name the file concerned.
+// Large files (maps of hundreds of MB): positional reads, a new file built beside its
+// destination that replaces it only when complete, and a durable copy. Paths and errors follow
+// fileio.h; the messages here name the file concerned.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace brindle::bigfile {
+#include "fileio.h"
+
+namespace brindle::fileio {
 
 // Bytes done and the total so far; returning false asks the operation to stop.
 using Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
@@ -29,7 +29,7 @@ enum class Outcome
 struct Result
 {
     Outcome outcome = Outcome::Done;
-    std::string error; // why, when Failed
+    Error error; // why, when Failed
     bool ok() const { return outcome == Outcome::Done; }
 };
 
@@ -45,7 +45,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Refuses anything but a regular file (a folder, a device).
-    bool open(const std::string& path, std::string& error);
+    bool open(const std::string& path, Error& error);
     void close();
     bool isOpen() const { return handle_ >= 0; }
     const std::string& path() const { return path_; }
@@ -55,7 +55,7 @@ public:
     // Reads up to `count` bytes at `offset`; fewer only where the file ends. Returns the number
     // read, or nothing with `error` set.
     std::optional<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t count,
-                                      std::string& error) const;
+                                      Error& error) const;
     // Hints that the file will be read from start to end once.
     void adviseSequential() const;
 
@@ -66,9 +66,12 @@ private:
     std::string path_;
 };
 
-// A new file built in a temporary file in its destination's folder. The destination changes
-// only in commit(), by one rename, after the data is on disk; a work file that is not committed
-// is removed (also by the destructor), so a failure or a cancel leaves the destination as it was.
+// A new file built in a work file in its destination's folder. The destination changes only in
+// commit(), by one rename, after the data is on disk; a work file that is not committed is
+// removed (also by the destructor), so a failure or a cancel leaves the destination as it was.
+// Where the system allows, the work file has no name until commit(), so that a killed process
+// leaves nothing behind; otherwise it has a short hidden name (whatever the length of the
+// destination's) that the next work file made in that folder removes once its maker is gone.
 class WorkFile
 {
 public:
@@ -77,13 +80,13 @@ public:
     WorkFile(const WorkFile&) = delete;
     WorkFile& operator=(const WorkFile&) = delete;
 
-    // Creates the temporary file. It gets the permissions of `permissionsFrom` when given, else
-    // those of the file it is to replace, else the defaults for a new file.
-    bool create(const std::string& destination, std::string& error,
-                const InputFile* permissionsFrom = nullptr);
+    // Creates the work file. It gets the permissions of `permissionsFrom` when given, else those
+    // (and the owner) of the file it is to replace, else the defaults for a new file. An
+    // existing destination that is not a regular file, is read-only, that the user may not
+    // write, or that belongs to another user (the new file would change owner) is refused.
+    bool create(const std::string& destination, Error& error, const InputFile* permissionsFrom = nullptr);
     bool isOpen() const { return handle_ >= 0; }
     const std::string& destination() const { return destination_; }
-    const std::string& tempPath() const { return tempPath_; }
 
     // Makes the work file share the contents of `source` by a copy-on-write clone, where the
     // file system offers one (same file system only). False when it does not; nothing changed.
@@ -92,9 +95,9 @@ public:
     // after each step with the bytes copied so far and may return false to cancel.
     Result copyFrom(const InputFile& source, const std::function<bool(std::uint64_t copied)>& copied = {});
 
-    bool writeAt(std::uint64_t offset, const void* data, std::size_t count, std::string& error);
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t count, Error& error);
     // Writes at the end of what was written or copied so far.
-    bool append(const void* data, std::size_t count, std::string& error);
+    bool append(const void* data, std::size_t count, Error& error);
     // The size of the work file: the furthest byte written or copied.
     std::uint64_t size() const { return size_; }
 
@@ -103,7 +106,7 @@ public:
     // where the file system has no hard links), which must be on the same file system: the old
     // file's data is kept without copying it. On failure the destination is as it was and the
     // work file is removed.
-    bool commit(std::string& error, const std::string& keepOldAs = {});
+    bool commit(Error& error, const std::string& keepOldAs = {});
     // Removes the temporary file; the destination is not touched.
     void discard();
 
@@ -111,8 +114,12 @@ private:
     std::intptr_t handle_ = -1;
     std::uint64_t size_ = 0;
     std::string destination_;
-    std::string tempPath_;
+    std::string tempPath_; // empty while the work file has no name
 };
+
+// Removes the work files that killed processes left in `folder` (see WorkFile); a work file
+// whose maker still runs stays. Done once per folder and process by WorkFile::create.
+void removeStaleWorkFiles(const std::string& folder);
 
 // Copies `source` to `destination` so that a crash, a failure or a cancel at any moment leaves
 // either the old destination or the whole copy: a temporary file beside the destination,
@@ -123,12 +130,12 @@ Result durableCopy(const std::string& source, const std::string& destination, co
 
 // Whether two paths lie on the same file system; a path that does not exist yet is judged by
 // its folder. Nothing, with `error` set, when neither the path nor its folder exists.
-std::optional<bool> sameFileSystem(const std::string& a, const std::string& b, std::string& error);
+std::optional<bool> sameFileSystem(const std::string& a, const std::string& b, Error& error);
 
 // Bytes free for this user on the file system that holds `path` (or its folder).
-std::optional<std::uint64_t> freeSpace(const std::string& path, std::string& error);
+std::optional<std::uint64_t> freeSpace(const std::string& path, Error& error);
 
 // The absolute path with symbolic links resolved, for an existing file.
-std::optional<std::string> resolvePath(const std::string& path, std::string& error);
+std::optional<std::string> resolvePath(const std::string& path, Error& error);
 
-} // namespace brindle::bigfile
+} // namespace brindle::fileio

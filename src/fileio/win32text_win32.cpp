@@ -132,4 +132,33 @@ std::string reason(DWORD code)
     return text + " (system error " + std::to_string(code) + ")";
 }
 
+std::string replaceRefusal(const std::wstring& path, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "it is a folder, not a file";
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return "it is not a regular file";
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return "the file is read-only";
+    // A replace needs only the folder's rights; the file's own say whether the user may change it.
+    HANDLE probe =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return reason(::GetLastError());
+    ::CloseHandle(probe);
+    return {};
+}
+
+std::wstring storedSpelling(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE h = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    ::FindClose(h);
+    const auto cut = path.find_last_of(L"\\/");
+    return (cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1)) + found.cFileName;
+}
+
 } // namespace brindle::win32

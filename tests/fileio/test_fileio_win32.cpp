@@ -10,7 +10,6 @@
 namespace {
 
 namespace fileio = brindle::fileio;
-namespace bigfile = brindle::bigfile;
 using wintest::TestFolder;
 using wintest::wide;
 
@@ -62,7 +61,7 @@ void replaceWritesAndKeepsTheName()
 {
     TestFolder folder;
     const std::string path = folder.fileUtf8(L"Größe.ini");
-    std::string error;
+    fileio::Error error;
     auto first = fileio::replaceFileAtomically(path, "[S]\r\nk=1\r\n", error);
     CHECK(first.has_value());
     CHECK_EQ(wintest::readBytes(folder.file(L"Größe.ini")), std::string("[S]\r\nk=1\r\n"));
@@ -113,9 +112,9 @@ void replaceRefusesWithAReason()
         CHECK(wintest::writeBytes(path, "old"));
         c.prepare(path);
         const std::string before = wintest::readBytes(path);
-        std::string error;
+        fileio::Error error;
         CHECK(!fileio::replaceFileAtomically(wintest::utf8(path), "new", error));
-        CHECK(contains(error, c.reason));
+        CHECK(contains(error.reason, c.reason));
         CHECK_EQ(wintest::readBytes(path), before);
         CHECK(leftovers(folder).empty());
     }
@@ -126,12 +125,12 @@ void replaceRefusesWithAReason()
     CHECK(wintest::writeBytes(path, "old"));
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     CHECK(h != INVALID_HANDLE_VALUE);
-    std::string error;
+    fileio::Error error;
     CHECK(!fileio::replaceFileAtomically(wintest::utf8(path), "new", error));
-    CHECK(contains(error, "another program has it open"));
+    CHECK(contains(error.reason, "another program has it open"));
     std::string bytes;
     CHECK(!fileio::readWholeFile(wintest::utf8(path), bytes, error));
-    CHECK(contains(error, "another program has it open"));
+    CHECK(contains(error.reason, "another program has it open"));
     ::CloseHandle(h);
     CHECK_EQ(wintest::readBytes(path), std::string("old"));
     CHECK(leftovers(folder).empty());
@@ -146,9 +145,9 @@ void longPaths()
         CHECK(::CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
     }
     const std::string path = wintest::utf8(deep) + "\\Settings.ini";
-    std::string error;
+    fileio::Error error;
     CHECK(fileio::replaceFileAtomically(path, "[S]\r\nk=1\r\n", error).has_value());
-    CHECK_EQ(error, std::string());
+    CHECK_EQ(error.reason, std::string());
     CHECK(fileio::replaceFileAtomically(path, "[S]\r\nk=22\r\n", error).has_value());
     std::string bytes;
     CHECK(fileio::readWholeFile(path, bytes, error));
@@ -162,9 +161,10 @@ void readsAndLooks()
     TestFolder folder;
     const std::string path = folder.fileUtf8(L"ü.ini");
     CHECK(wintest::writeBytes(folder.file(L"ü.ini"), "abcdef"));
-    std::string bytes, error;
+    std::string bytes;
+    fileio::Error error;
     CHECK(!fileio::readWholeFile(path, bytes, error, 5));
-    CHECK(contains(error, "larger"));
+    CHECK(contains(error.reason, "larger"));
     CHECK(fileio::readWholeFile(path, bytes, error, 6));
     CHECK_EQ(bytes, std::string("abcdef"));
 
@@ -181,7 +181,7 @@ void readsAndLooks()
     plaincheck::row("");
 
     CHECK(!fileio::readWholeFile(folder.fileUtf8(L"fehlt.ini"), bytes, error));
-    CHECK(contains(error, "does not exist"));
+    CHECK(contains(error.reason, "does not exist"));
     CHECK(fileio::statFile(folder.fileUtf8(L"fehlt.ini")).status == fileio::StatStatus::Missing);
     CHECK(fileio::statFile(folder.pathUtf8()).status == fileio::StatStatus::NotAFile);
     // Not UTF-8: said so, not taken for another name.
@@ -203,42 +203,42 @@ void workFilesCommitOrLeaveNoTrace()
     TestFolder folder;
     const std::string map = folder.fileUtf8(L"Größe.map"), kept = folder.fileUtf8(L"Sicherung ö.map");
     CHECK(wintest::writeBytes(folder.file(L"Größe.map"), "old map"));
-    std::string error;
+    fileio::Error error;
     {
-        bigfile::WorkFile work;
+        fileio::WorkFile work;
         CHECK(work.create(map, error));
         CHECK(work.append("abandoned", 9, error));
     } // not committed: gone, the map as it was
     CHECK_EQ(wintest::readBytes(folder.file(L"Größe.map")), std::string("old map"));
     CHECK(leftovers(folder).empty());
 
-    bigfile::InputFile in;
+    fileio::InputFile in;
     CHECK(in.open(map, error));
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     CHECK(work.create(map, error, &in));
     CHECK(work.copyFrom(in).ok());
     CHECK(work.writeAt(0, "new", 3, error));
     in.close(); // a file that is still open cannot be replaced on Windows
     CHECK(work.commit(error, kept));
-    CHECK_EQ(error, std::string());
+    CHECK_EQ(error.reason, std::string());
     CHECK_EQ(wintest::readBytes(folder.file(L"Größe.map")), std::string("new map"));
     CHECK_EQ(wintest::readBytes(folder.file(L"Sicherung ö.map")), std::string("old map"));
     CHECK(leftovers(folder).empty());
 
-    CHECK(bigfile::durableCopy(map, folder.fileUtf8(L"Kopie €.map")).ok());
+    CHECK(fileio::durableCopy(map, folder.fileUtf8(L"Kopie €.map")).ok());
     CHECK_EQ(wintest::readBytes(folder.file(L"Kopie €.map")), std::string("new map"));
-    CHECK_EQ(bigfile::sameFileSystem(map, folder.fileUtf8(L"neu.map"), error).value_or(false), true);
-    CHECK(bigfile::freeSpace(map, error).value_or(0) > 0);
-    auto resolved = bigfile::resolvePath(map, error);
+    CHECK_EQ(fileio::sameFileSystem(map, folder.fileUtf8(L"neu.map"), error).value_or(false), true);
+    CHECK(fileio::freeSpace(map, error).value_or(0) > 0);
+    auto resolved = fileio::resolvePath(map, error);
     CHECK(resolved.has_value());
     if (resolved)
         CHECK_EQ(wintest::readBytes(wide(*resolved)), std::string("new map"));
 
     CHECK(!in.open(folder.pathUtf8(), error));
-    CHECK(contains(error, "folder"));
+    CHECK(contains(error.reason, "folder"));
     CHECK(!in.open(folder.fileUtf8(L"fehlt.map"), error));
-    CHECK(contains(error, "fehlt.map"));
-    CHECK(contains(error, "does not exist"));
+    CHECK(contains(error.reason, "fehlt.map"));
+    CHECK(contains(error.reason, "does not exist"));
 }
 
 } // namespace

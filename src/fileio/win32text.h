@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the Win32 file services: UTF-8 paths to the wide form the system takes, and the
-// system's error codes in plain words. Only *_win32.cpp files include this.
+// Shared by the Win32 implementation files only: UTF-8 paths to the wide form the system takes,
+// the system's error codes in plain words, and when an existing file may not be replaced.
 
 #include <optional>
 #include <string>
@@ -24,5 +24,19 @@ std::string pathFromSystem(std::wstring_view wide);
 
 // A Win32 error code in plain words ("permission denied", "another program has it open").
 std::string reason(DWORD code);
+
+// "cannot open C:\maps\a.map: permission denied"
+inline std::string describe(const char* what, const std::string& path, DWORD code)
+{
+    return std::string(what) + " " + path + ": " + reason(code);
+}
+
+// Why the existing file at `path` with these attributes may not be replaced by a new one made
+// by this user; empty when it may.
+std::string replaceRefusal(const std::wstring& path, DWORD attributes);
+
+// The spelling the file system keeps for the existing `path`: a file replaced under another
+// spelling ("settings.ini" for "Settings.ini") keeps its own.
+std::wstring storedSpelling(const std::wstring& path);
 
 } // namespace brindle::win32

@@ -3,12 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <sys/stat.h>
 
 #include "bigfile.h"
-#include "ppfbuilder.h"
 #include "testfolder.h"
 
 using namespace brindle;
@@ -16,7 +16,16 @@ using namespace brindle::test;
 
 namespace {
 
-constexpr qsizetype kChunk = static_cast<qsizetype>(bigfile::kChunkSize);
+constexpr qsizetype kChunk = static_cast<qsizetype>(fileio::kChunkSize);
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray b(size, '\0');
+    for (auto& c : b)
+        c = static_cast<char>(gen.generate() & 0xFF);
+    return b;
+}
 
 std::string pathIn(const TestFolder& folder, const QString& name)
 {
@@ -78,12 +87,12 @@ void TestBigFile::durableCopy()
         folder.writeFile("Resources/MapBackup.bak", noise(5 * kChunk, 2));
 
     QList<QPair<quint64, quint64>> calls;
-    auto r = bigfile::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "Resources/MapBackup.bak"),
-                                  [&](std::uint64_t done, std::uint64_t total) {
-                                      calls.append({done, total});
-                                      return true;
-                                  });
-    QVERIFY2(r.ok(), r.error.c_str());
+    auto r = fileio::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "Resources/MapBackup.bak"),
+                                 [&](std::uint64_t done, std::uint64_t total) {
+                                     calls.append({done, total});
+                                     return true;
+                                 });
+    QVERIFY2(r.ok(), r.error.reason.c_str());
     QCOMPARE(folder.readFile("Resources/MapBackup.bak"), data);
     QCOMPARE(modeOf(folder.file("Resources/MapBackup.bak")), 0640u);
     QCOMPARE(entries(folder.file("Resources")), QStringList({"MapBackup.bak"}));
@@ -113,9 +122,9 @@ void TestBigFile::durableCopyCancel()
     if (replace)
         folder.writeFile("backup.bak", older);
     const auto inode = inodeOf(folder.file("backup.bak"));
-    auto r = bigfile::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "backup.bak"),
-                                  [&](std::uint64_t done, std::uint64_t) { return done < cancelAfter; });
-    QCOMPARE(r.outcome, bigfile::Outcome::Cancelled);
+    auto r = fileio::durableCopy(pathIn(folder, "map.bin"), pathIn(folder, "backup.bak"),
+                                 [&](std::uint64_t done, std::uint64_t) { return done < cancelAfter; });
+    QCOMPARE(r.outcome, fileio::Outcome::Cancelled);
     QCOMPARE(inodeOf(folder.file("backup.bak")), inode);
     QCOMPARE(folder.readFile("backup.bak"), replace ? older : QByteArray());
     QCOMPARE(entries(folder.path()),
@@ -144,9 +153,9 @@ void TestBigFile::durableCopyFailure()
     folder.writeFile("map.bin", noise(kChunk + 1, 4));
     folder.writeFile("backup.bak", "older");
     QDir(folder.path()).mkdir("folder");
-    auto r = bigfile::durableCopy(pathIn(folder, source), pathIn(folder, destination));
-    QCOMPARE(r.outcome, bigfile::Outcome::Failed);
-    QVERIFY(!r.error.empty());
+    auto r = fileio::durableCopy(pathIn(folder, source), pathIn(folder, destination));
+    QCOMPARE(r.outcome, fileio::Outcome::Failed);
+    QVERIFY(!r.error.reason.empty());
     QCOMPARE(folder.readFile("backup.bak"), QByteArray("older"));
     QVERIFY(QFileInfo(folder.file("folder")).isDir());
     QCOMPARE(entries(folder.path()), QStringList({"backup.bak", "folder", "map.bin"}));
@@ -159,17 +168,17 @@ void TestBigFile::workFileKeepsOldFile()
     folder.writeFile("map.bin", "old map");
     folder.writeFile("safety.map", "older safety copy");
     const auto inode = inodeOf(folder.file("map.bin"));
-    bigfile::InputFile in;
-    std::string error;
+    fileio::InputFile in;
+    fileio::Error error;
     QVERIFY(in.open(pathIn(folder, "map.bin"), error));
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     QVERIFY(work.create(pathIn(folder, "map.bin"), error));
     QVERIFY(work.copyFrom(in).ok());
     QVERIFY(work.writeAt(0, "new", 3, error));
     QVERIFY(work.append("!", 1, error));
     QCOMPARE(work.size(), quint64(8));
     QCOMPARE(folder.readFile("map.bin"), QByteArray("old map")); // untouched until the commit
-    QVERIFY2(work.commit(error, pathIn(folder, "safety.map")), error.c_str());
+    QVERIFY2(work.commit(error, pathIn(folder, "safety.map")), error.reason.c_str());
     QCOMPARE(folder.readFile("map.bin"), QByteArray("new map!"));
     QCOMPARE(folder.readFile("safety.map"), QByteArray("old map"));
     QCOMPARE(inodeOf(folder.file("safety.map")), inode);
@@ -180,16 +189,16 @@ void TestBigFile::workFileNotCommittedLeavesNothing()
 {
     TestFolder folder;
     folder.writeFile("map.bin", "old map");
-    std::string error;
+    fileio::Error error;
     {
-        bigfile::WorkFile work;
+        fileio::WorkFile work;
         QVERIFY(work.create(pathIn(folder, "map.bin"), error));
         QVERIFY(work.append("half", 4, error));
-        QCOMPARE(entries(folder.path()).size(), 2);
+        QCOMPARE(folder.readFile("map.bin"), QByteArray("old map"));
     }
     QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));
     QCOMPARE(folder.readFile("map.bin"), QByteArray("old map"));
-    bigfile::WorkFile work;
+    fileio::WorkFile work;
     QVERIFY(work.create(pathIn(folder, "map.bin"), error));
     work.discard();
     QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));

@@ -2,14 +2,22 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 
-#include "fileio.h"
 #include "win32text.h"
 
-namespace brindle::bigfile {
+namespace brindle::fileio {
 
 namespace {
+
+using win32::describe;
+
+// Work files and kept names have short names of their own, so that a long destination name
+// cannot make them too long, and stale ones can be found.
+constexpr std::string_view kWorkPrefix = ".brindle-work-";
+constexpr std::string_view kKeepPrefix = ".brindle-keep-";
 
 HANDLE handleOf(std::intptr_t handle)
 {
@@ -21,24 +29,19 @@ std::intptr_t valueOf(HANDLE h)
     return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(h);
 }
 
-std::string describe(const char* what, const std::string& path, DWORD code)
-{
-    return std::string(what) + " " + path + ": " + win32::reason(code);
-}
-
 // The wide path, or nullopt with a message that names the file.
-std::optional<std::wstring> wide(const char* what, const std::string& path, std::string& error)
+std::optional<std::wstring> wide(const char* what, const std::string& path, Error& error)
 {
     std::string why;
     std::optional<std::wstring> w = win32::widePath(path, why);
     if (!w)
-        error = std::string(what) + " " + path + ": " + why;
+        error.reason = std::string(what) + " " + path + ": " + why;
     return w;
 }
 
 std::string folderOf(const std::string& path)
 {
-    auto folder = fileio::splitPath(path).first;
+    auto folder = splitPath(path).first;
     return folder.empty() ? std::string(".") : folder;
 }
 
@@ -70,15 +73,19 @@ bool writeAllAt(HANDLE h, std::uint64_t offset, const void* data, std::size_t co
     return true;
 }
 
-// A name for a new entry beside `path` that nobody else uses at the moment.
-std::string siblingName(const std::string& path, const char* tag)
+// A name in `folder` that nobody else uses at the moment.
+std::string freshName(const std::string& folder, std::string_view prefix)
 {
     static std::atomic<unsigned> counter{0};
     static std::mt19937 random{std::random_device{}()};
-    auto [folder, name] = fileio::splitPath(path);
-    return fileio::joinPath(folder, "." + name + "." + tag + "." + std::to_string(::GetCurrentProcessId()) +
-                                        "." + std::to_string(counter.fetch_add(1)) + "." +
-                                        std::to_string(random() % 1000000007u));
+    static std::mutex lock;
+    unsigned r;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        r = static_cast<unsigned>(random());
+    }
+    return joinPath(folder, std::string(prefix) + std::to_string(::GetCurrentProcessId()) + "-" +
+                                std::to_string(counter.fetch_add(1)) + "-" + std::to_string(r % 1000000u));
 }
 
 bool moveOver(const std::wstring& from, const std::wstring& to)
@@ -97,7 +104,7 @@ bool linkOver(const std::string& from, const std::string& to)
         return false;
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        auto link = win32::widePath(siblingName(to, "keep"), ignored);
+        auto link = win32::widePath(freshName(folderOf(to), kKeepPrefix), ignored);
         if (!link) {
             ::SetLastError(ERROR_INVALID_NAME);
             return false;
@@ -117,6 +124,19 @@ bool linkOver(const std::string& from, const std::string& to)
     }
     ::SetLastError(ERROR_ALREADY_EXISTS);
     return false;
+}
+
+// Sweeps each folder once per process: later work files there are this process's own.
+void sweepOnce(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    removeStaleWorkFiles(folder);
 }
 
 bool noHardLinks(DWORD code)
@@ -152,7 +172,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
     return *this;
 }
 
-bool InputFile::open(const std::string& path, std::string& error)
+bool InputFile::open(const std::string& path, Error& error)
 {
     close();
     const std::optional<std::wstring> w = wide("cannot open", path, error);
@@ -160,7 +180,7 @@ bool InputFile::open(const std::string& path, std::string& error)
         return false;
     const DWORD attributes = ::GetFileAttributesW(w->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = path + " is a folder, not a file";
+        error.reason = path + " is a folder, not a file";
         return false;
     }
     // Other programs may go on reading, writing, renaming and deleting it meanwhile, as they
@@ -168,17 +188,17 @@ bool InputFile::open(const std::string& path, std::string& error)
     HANDLE h = ::CreateFileW(w->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = describe("cannot open", path, ::GetLastError());
+        error.reason = describe("cannot open", path, ::GetLastError());
         return false;
     }
     LARGE_INTEGER size;
     if (::GetFileType(h) != FILE_TYPE_DISK) {
-        error = path + " is not a regular file";
+        error.reason = path + " is not a regular file";
         ::CloseHandle(h);
         return false;
     }
     if (!::GetFileSizeEx(h, &size)) {
-        error = describe("cannot examine", path, ::GetLastError());
+        error.reason = describe("cannot examine", path, ::GetLastError());
         ::CloseHandle(h);
         return false;
     }
@@ -196,7 +216,7 @@ void InputFile::close()
 }
 
 std::optional<std::size_t> InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t count,
-                                             std::string& error) const
+                                             Error& error) const
 {
     if (offset > static_cast<std::uint64_t>(INT64_MAX))
         return std::size_t{0}; // nothing can be stored there
@@ -210,7 +230,7 @@ std::optional<std::size_t> InputFile::readAt(std::uint64_t offset, void* buffer,
             const DWORD code = ::GetLastError();
             if (code == ERROR_HANDLE_EOF)
                 break;
-            error = describe("cannot read", path_, code);
+            error.reason = describe("cannot read", path_, code);
             return std::nullopt;
         }
         if (n == 0)
@@ -232,36 +252,56 @@ WorkFile::~WorkFile()
     discard();
 }
 
-bool WorkFile::create(const std::string& destination, std::string& error, const InputFile* permissionsFrom)
+bool WorkFile::create(const std::string& destination, Error& error, const InputFile* permissionsFrom)
 {
     // A new file takes the rights of its folder, as a copy made by Windows' own copy would;
-    // `permissionsFrom` has no attribute that belongs on the copy.
+    // `permissionsFrom` has no attribute that belongs on the copy, and an existing destination
+    // gives its own to the new file when it is replaced (see commit()).
     (void)permissionsFrom;
     discard();
-    auto [folder, name] = fileio::splitPath(destination);
-    static std::mt19937 random{std::random_device{}()};
+    const std::string folder = folderOf(destination);
+    sweepOnce(folder);
+    std::string target = destination;
+    if (const std::optional<std::wstring> w = wide("cannot replace", destination, error)) {
+        const DWORD attributes = ::GetFileAttributesW(w->c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (std::string why = win32::replaceRefusal(*w, attributes); !why.empty()) {
+                error.reason = "cannot replace " + destination + ": " + why;
+                return false;
+            }
+            target = win32::pathFromSystem(win32::storedSpelling(*w));
+        } else if (const DWORD code = ::GetLastError(); code != ERROR_FILE_NOT_FOUND) {
+            if (code != ERROR_PATH_NOT_FOUND) {
+                error.reason = describe("cannot examine", destination, code);
+                return false;
+            }
+        }
+    } else {
+        return false;
+    }
+    // Opened without sharing its deletion: another process's sweep cannot remove it while it
+    // is open, and removes it once its maker was killed.
     HANDLE h = INVALID_HANDLE_VALUE;
     std::string temp;
     DWORD code = 0;
     for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = fileio::joinPath(folder, "." + name + "." + std::to_string(random() % 1000000000u) + ".tmp");
-        const std::optional<std::wstring> w = wide("cannot create", temp, error);
+        temp = freshName(folder, kWorkPrefix);
+        const std::optional<std::wstring> w = wide("cannot create a work file in", temp, error);
         if (!w)
             return false;
-        h = ::CreateFileW(w->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+        h = ::CreateFileW(w->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         code = ::GetLastError();
         if (h == INVALID_HANDLE_VALUE && code != ERROR_FILE_EXISTS)
             break;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        error = describe("cannot create a file in", folder.empty() ? std::string(".") : folder, code);
+        error.reason = describe("cannot create a work file in", folder, code);
         return false;
     }
     handle_ = valueOf(h);
     size_ = 0;
-    destination_ = destination;
+    destination_ = target;
     tempPath_ = temp;
     return true;
 }
@@ -286,7 +326,7 @@ Result WorkFile::copyFrom(const InputFile& source, const std::function<bool(std:
             break;
         if (!writeAllAt(handleOf(handle_), offset, buffer.get(), *n)) {
             r.outcome = Outcome::Failed;
-            r.error = describe("cannot write", tempPath_, ::GetLastError());
+            r.error.reason = describe("cannot write", tempPath_, ::GetLastError());
             return r;
         }
         offset += *n;
@@ -300,14 +340,14 @@ Result WorkFile::copyFrom(const InputFile& source, const std::function<bool(std:
     return r;
 }
 
-bool WorkFile::writeAt(std::uint64_t offset, const void* data, std::size_t count, std::string& error)
+bool WorkFile::writeAt(std::uint64_t offset, const void* data, std::size_t count, Error& error)
 {
     if (offset > static_cast<std::uint64_t>(INT64_MAX) - count) {
-        error = describe("cannot write", tempPath_, ERROR_FILE_TOO_LARGE);
+        error.reason = describe("cannot write", tempPath_, ERROR_FILE_TOO_LARGE);
         return false;
     }
     if (!writeAllAt(handleOf(handle_), offset, data, count)) {
-        error = describe("cannot write", tempPath_, ::GetLastError());
+        error.reason = describe("cannot write", tempPath_, ::GetLastError());
         return false;
     }
     if (offset + count > size_)
@@ -315,15 +355,15 @@ bool WorkFile::writeAt(std::uint64_t offset, const void* data, std::size_t count
     return true;
 }
 
-bool WorkFile::append(const void* data, std::size_t count, std::string& error)
+bool WorkFile::append(const void* data, std::size_t count, Error& error)
 {
     return writeAt(size_, data, count, error);
 }
 
-bool WorkFile::commit(std::string& error, const std::string& keepOldAs)
+bool WorkFile::commit(Error& error, const std::string& keepOldAs)
 {
     if (handle_ < 0) {
-        error = "nothing to write for " + destination_;
+        error.reason = "nothing to write for " + destination_;
         return false;
     }
     HANDLE h = handleOf(handle_);
@@ -331,7 +371,7 @@ bool WorkFile::commit(std::string& error, const std::string& keepOldAs)
     std::string ignored;
     const std::optional<std::wstring> temp = win32::widePath(tempPath_, ignored);
     auto fail = [&](std::string message) {
-        error = std::move(message);
+        error.reason = std::move(message);
         if (temp)
             ::DeleteFileW(temp->c_str());
         tempPath_.clear();
@@ -348,7 +388,7 @@ bool WorkFile::commit(std::string& error, const std::string& keepOldAs)
     if (!keepOldAs.empty())
         keep = wide("cannot keep the old file as", keepOldAs, error);
     if (!temp || !target || (!keepOldAs.empty() && !keep))
-        return fail(error);
+        return fail(error.reason);
 
     bool oldMoved = false; // the destination itself was renamed to keepOldAs
     if (keep) {
@@ -363,8 +403,18 @@ bool WorkFile::commit(std::string& error, const std::string& keepOldAs)
             oldMoved = true;
         }
     }
-    if (!moveOver(*temp, *target)) {
-        const DWORD code = ::GetLastError();
+    // An existing file is replaced so that the new one keeps its attributes, security and
+    // creation time; a new one is moved into place, on disk before the call returns. So is one
+    // whose path needs the long form: Wine's ReplaceFileW overruns its stack on such a path.
+    const bool exists = !oldMoved && ::GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES &&
+                        !target->starts_with(L"\\\\?\\");
+    const bool replaced = exists ? ::ReplaceFileW(target->c_str(), temp->c_str(), nullptr,
+                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                 : moveOver(*temp, *target);
+    if (!replaced) {
+        DWORD code = ::GetLastError();
+        if (code == ERROR_UNABLE_TO_REMOVE_REPLACED || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            code = ERROR_SHARING_VIOLATION; // the old file is open in a program that does not share it
         if (oldMoved)
             ::MoveFileExW(keep->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH);
         return fail(describe("cannot replace", destination_, code));
@@ -407,11 +457,11 @@ Result durableCopy(const std::string& source, const std::string& destination, co
         r.outcome = Outcome::Failed;
         return r;
     }
-    auto space = freeSpace(out.tempPath(), r.error);
+    auto space = freeSpace(out.destination(), r.error);
     if (space && *space < total) {
         r.outcome = Outcome::Failed;
-        r.error = "not enough free space for a copy of " + source + " beside " + destination + ": " +
-                  std::to_string(total) + " bytes needed, " + std::to_string(*space) + " free";
+        r.error.reason = "not enough free space for a copy of " + source + " beside " + destination + ": " +
+                         std::to_string(total) + " bytes needed, " + std::to_string(*space) + " free";
         return r;
     }
     r = out.copyFrom(in, [&](std::uint64_t copied) { return !progress || progress(copied, total); });
@@ -419,7 +469,7 @@ Result durableCopy(const std::string& source, const std::string& destination, co
         return r;
     if (out.size() != total) {
         r.outcome = Outcome::Failed;
-        r.error = source + " changed its size while it was copied";
+        r.error.reason = source + " changed its size while it was copied";
         return r;
     }
     in.close(); // a copy over the source itself must not find it open
@@ -431,7 +481,7 @@ Result durableCopy(const std::string& source, const std::string& destination, co
 namespace {
 
 // The root of the volume that holds `path`, or of its folder when it does not exist yet.
-std::optional<std::wstring> volumeOf(const std::string& path, std::string& error)
+std::optional<std::wstring> volumeOf(const std::string& path, Error& error)
 {
     for (const std::string& p : {path, folderOf(path)}) {
         const std::optional<std::wstring> w = wide("cannot examine", p, error);
@@ -441,19 +491,19 @@ std::optional<std::wstring> volumeOf(const std::string& path, std::string& error
             continue;
         std::wstring root(w->size() + MAX_PATH, L'\0');
         if (!::GetVolumePathNameW(w->c_str(), root.data(), static_cast<DWORD>(root.size()))) {
-            error = describe("cannot examine the file system of", path, ::GetLastError());
+            error.reason = describe("cannot examine the file system of", path, ::GetLastError());
             return std::nullopt;
         }
         root.resize(std::wcslen(root.c_str()));
         return root;
     }
-    error = describe("cannot examine", path, ERROR_PATH_NOT_FOUND);
+    error.reason = describe("cannot examine", path, ERROR_PATH_NOT_FOUND);
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<bool> sameFileSystem(const std::string& a, const std::string& b, std::string& error)
+std::optional<bool> sameFileSystem(const std::string& a, const std::string& b, Error& error)
 {
     auto va = volumeOf(a, error);
     if (!va)
@@ -465,7 +515,7 @@ std::optional<bool> sameFileSystem(const std::string& a, const std::string& b, s
                                   static_cast<int>(vb->size()), TRUE) == CSTR_EQUAL;
 }
 
-std::optional<std::uint64_t> freeSpace(const std::string& path, std::string& error)
+std::optional<std::uint64_t> freeSpace(const std::string& path, Error& error)
 {
     ULARGE_INTEGER available;
     for (const std::string& p : {path, folderOf(path)}) {
@@ -474,11 +524,11 @@ std::optional<std::uint64_t> freeSpace(const std::string& path, std::string& err
         if (w && ::GetDiskFreeSpaceExW(w->c_str(), &available, nullptr, nullptr))
             return static_cast<std::uint64_t>(available.QuadPart);
     }
-    error = describe("cannot examine the file system of", path, ::GetLastError());
+    error.reason = describe("cannot examine the file system of", path, ::GetLastError());
     return std::nullopt;
 }
 
-std::optional<std::string> resolvePath(const std::string& path, std::string& error)
+std::optional<std::string> resolvePath(const std::string& path, Error& error)
 {
     const std::optional<std::wstring> w = wide("cannot find", path, error);
     if (!w)
@@ -486,7 +536,7 @@ std::optional<std::string> resolvePath(const std::string& path, std::string& err
     HANDLE h = ::CreateFileW(w->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = describe("cannot find", path, ::GetLastError());
+        error.reason = describe("cannot find", path, ::GetLastError());
         return std::nullopt;
     }
     std::wstring out(MAX_PATH, L'\0');
@@ -496,7 +546,7 @@ std::optional<std::string> resolvePath(const std::string& path, std::string& err
         if (n == 0) {
             const DWORD code = ::GetLastError();
             ::CloseHandle(h);
-            error = describe("cannot find", path, code);
+            error.reason = describe("cannot find", path, code);
             return std::nullopt;
         }
         if (n < out.size()) {
@@ -509,4 +559,24 @@ std::optional<std::string> resolvePath(const std::string& path, std::string& err
     return win32::pathFromSystem(out);
 }
 
-} // namespace brindle::bigfile
+void removeStaleWorkFiles(const std::string& folder)
+{
+    std::string ignored;
+    const std::optional<std::wstring> pattern =
+        win32::widePath(joinPath(folder.empty() ? "." : folder, std::string(kWorkPrefix) + "*"), ignored);
+    if (!pattern)
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE h =
+        ::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    const std::wstring base = pattern->substr(0, pattern->size() - (kWorkPrefix.size() + 1));
+    do {
+        // A work file that is still open refuses to go (it does not share its deletion).
+        ::DeleteFileW((base + found.cFileName).c_str());
+    } while (::FindNextFileW(h, &found));
+    ::FindClose(h);
+}
+
+} // namespace brindle::fileio
