@@ -332,8 +332,33 @@ void syncFolder(const std::string&)
     // Nothing to do: renames are made with MOVEFILE_WRITE_THROUGH, and NTFS logs its folders.
 }
 
-// ---- UpdateLock: a named mutex per file, which the system hands to the next waiter when its
-// holder ends without releasing it.
+// ---- UpdateLock: a named mutex per file for other processes, which the system hands to the
+// next waiter when its holder ends without releasing it. A mutex can be taken again by the
+// thread that holds it, so the holders in this process are also kept apart by name.
+
+namespace {
+
+struct HeldHere
+{
+    std::mutex lock;
+    std::map<HANDLE, std::wstring> names; // mutex handle -> its name
+};
+
+HeldHere& heldHere()
+{
+    static HeldHere held;
+    return held;
+}
+
+bool heldByName(const std::wstring& name)
+{
+    for (const auto& [handle, held] : heldHere().names)
+        if (held == name)
+            return true;
+    return false;
+}
+
+} // namespace
 
 UpdateLock::~UpdateLock()
 {
@@ -376,30 +401,61 @@ bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
     for (wchar_t c : full)
         hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
     const std::wstring name = L"Local\\brindle-update-" + std::to_wstring(hash);
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-    if (!mutex) {
-        error.reason = reason(::GetLastError());
+
+    // Short waits at first: a settings write holds the lock for a millisecond or two.
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(waitMs > 0 ? waitMs : 0);
+    auto timedOut = [&] {
+        error.reason = "another program kept it locked for too long";
         return false;
+    };
+    HeldHere& held = heldHere();
+    for (DWORD step = 1;; step = std::min<DWORD>(step * 2, 50)) {
+        {
+            std::lock_guard<std::mutex> hold(held.lock);
+            if (!heldByName(name)) {
+                HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+                if (!mutex) {
+                    error.reason = reason(::GetLastError());
+                    return false;
+                }
+                held.names[mutex] = name;
+                handle_ = reinterpret_cast<std::intptr_t>(mutex);
+                break;
+            }
+        }
+        if (::GetTickCount64() >= deadline)
+            return timedOut();
+        ::Sleep(step);
     }
-    const DWORD waited = ::WaitForSingleObject(mutex, waitMs < 0 ? INFINITE : static_cast<DWORD>(waitMs));
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        handle_ = reinterpret_cast<std::intptr_t>(mutex);
+    HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD waited =
+        ::WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
         return true;
+    const DWORD code = ::GetLastError();
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        held.names.erase(mutex);
     }
     ::CloseHandle(mutex);
-    error.reason =
-        waited == WAIT_TIMEOUT ? "another program kept it locked for too long" : reason(::GetLastError());
+    handle_ = -1;
+    if (waited == WAIT_TIMEOUT)
+        return timedOut();
+    error.reason = reason(code);
     return false;
 }
 
 void UpdateLock::release()
 {
-    if (handle_ >= 0) {
-        HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
-        ::ReleaseMutex(mutex);
-        ::CloseHandle(mutex);
-    }
+    if (handle_ < 0)
+        return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
     handle_ = -1;
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    std::lock_guard<std::mutex> hold(heldHere().lock);
+    heldHere().names.erase(mutex);
 }
 
 std::optional<std::string> executableFolder(Error& error)

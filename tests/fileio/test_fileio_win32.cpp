@@ -241,6 +241,42 @@ void workFilesCommitOrLeaveNoTrace()
     CHECK(contains(error.reason, "does not exist"));
 }
 
+// The lock keeps out every other holder, under any spelling of the file, also in this process,
+// until it is released.
+void updateLockKeepsOthersOut()
+{
+    TestFolder folder;
+    fileio::Error error;
+    fileio::UpdateLock first, second;
+    CHECK(first.acquire(folder.fileUtf8(L"Größe.ini"), error));
+    CHECK(!second.acquire(folder.fileUtf8(L"GRÖßE.INI"), error, 100));
+    CHECK(contains(error.reason, "locked for too long"));
+    CHECK(!second.held());
+    fileio::UpdateLock other;
+    CHECK(other.acquire(folder.fileUtf8(L"andere.ini"), error, 0)); // another file is free
+    first.release();
+    CHECK(second.acquire(folder.fileUtf8(L"GRÖßE.INI"), error, 0));
+    fileio::UpdateLock moved = std::move(second);
+    CHECK(moved.held());
+    CHECK(!first.acquire(folder.fileUtf8(L"Größe.ini"), error, 0));
+}
+
+// Work files whose maker is gone are swept; one that is still open stays.
+void staleWorkFilesAreSwept()
+{
+    TestFolder folder;
+    CHECK(wintest::writeBytes(folder.file(L".brindle-work-1-0-0"), "left by a killed process"));
+    HANDLE open = ::CreateFileW(folder.file(L".brindle-work-2-0-0").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(open != INVALID_HANDLE_VALUE);
+    CHECK(wintest::writeBytes(folder.file(L"Settings.ini"), "[S]\r\n"));
+    fileio::removeStaleWorkFiles(folder.pathUtf8());
+    CHECK(!wintest::exists(folder.file(L".brindle-work-1-0-0")));
+    CHECK(wintest::exists(folder.file(L".brindle-work-2-0-0")));
+    CHECK(wintest::exists(folder.file(L"Settings.ini")));
+    ::CloseHandle(open);
+}
+
 } // namespace
 
 int main()
@@ -252,5 +288,7 @@ int main()
         {"longPaths", longPaths},
         {"readsAndLooks", readsAndLooks},
         {"workFilesCommitOrLeaveNoTrace", workFilesCommitOrLeaveNoTrace},
+        {"updateLockKeepsOthersOut", updateLockKeepsOthersOut},
+        {"staleWorkFilesAreSwept", staleWorkFilesAreSwept},
     });
 }
