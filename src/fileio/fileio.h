@@ -92,9 +92,11 @@ public:
     UpdateLock(const UpdateLock&) = delete;
     UpdateLock& operator=(const UpdateLock&) = delete;
 
-    // Waits up to `waitMs` for the lock on `path` (which need not exist yet; its folder must).
-    // False with `error` when the wait ran out or the file system cannot lock.
-    bool acquire(const std::string& path, Error& error, int waitMs = 2000);
+    // Takes the lock on `path` (which need not exist yet; its folder must). With `waitMs` < 0 it
+    // waits in line for as long as the holder keeps it (holders keep it for one rewrite); else
+    // it gives up after that many milliseconds. False with `error` when it gave up or `path`'s
+    // folder cannot be opened; true without holding anything where the file system has no locks.
+    bool acquire(const std::string& path, Error& error, int waitMs = -1);
     void release();
     bool held() const { return handle_ >= 0; }
 

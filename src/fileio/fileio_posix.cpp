@@ -295,10 +295,11 @@ bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
         error.reason = errnoText(errno);
         return false;
     }
-    // Short waits at first: a settings write holds the lock for a millisecond or two.
+    // Waiting in flock() queues this process behind the holder, so that a process that writes
+    // again and again cannot keep another out for good; a bounded wait can only poll.
     long waited = 0, step = 1;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(fd, waitMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) {
             handle_ = fd;
             return true;
         }

@@ -402,8 +402,10 @@ bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
         hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
     const std::wstring name = L"Local\\brindle-update-" + std::to_wstring(hash);
 
-    // Short waits at first: a settings write holds the lock for a millisecond or two.
-    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(waitMs > 0 ? waitMs : 0);
+    // Within this process: short waits at first, as a settings write holds the lock for a
+    // millisecond or two. Other processes queue on the mutex itself.
+    const bool forever = waitMs < 0;
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(forever ? 0 : waitMs);
     auto timedOut = [&] {
         error.reason = "another program kept it locked for too long";
         return false;
@@ -423,14 +425,15 @@ bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
                 break;
             }
         }
-        if (::GetTickCount64() >= deadline)
+        if (!forever && ::GetTickCount64() >= deadline)
             return timedOut();
         ::Sleep(step);
     }
     HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
     const ULONGLONG now = ::GetTickCount64();
-    const DWORD waited =
-        ::WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    const DWORD waited = ::WaitForSingleObject(mutex, forever          ? INFINITE
+                                                      : now < deadline ? static_cast<DWORD>(deadline - now)
+                                                                       : 0);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
         return true;
     const DWORD code = ::GetLastError();

@@ -495,7 +495,14 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     clean.erase(0, std::find_if_not(clean.begin(), clean.end(), isProfileBlank) - clean.begin());
 
     // A write always looks at the file as it is now, also inside a ReadSnapshot scope: it must
-    // not undo a change made by another program.
+    // not undo a change made by another program. Another copy of the program (or a script)
+    // writing at the same moment waits for this read, change and rename to finish, and this
+    // one for its: neither rewrites the file from a version without the other's key.
+    brindle::fileio::UpdateLock lock;
+    if (brindle::fileio::Error why; !lock.acquire(path, why)) {
+        reportWriteFailure(path, why.reason);
+        return;
+    }
     Resolved r;
     resolve(path, r);
     CacheEntry* entry = nullptr;

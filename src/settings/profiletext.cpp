@@ -248,6 +248,12 @@ std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std
     const std::string sectionName =
         utf16 ? toUtf8(trimProfileBlanks(section)) : std::string(trimProfileBlanks(section));
     const std::string keyName = utf16 ? toUtf8(trimProfileBlanks(key)) : std::string(trimProfileBlanks(key));
+    // A file that already holds code page text gets its new values in the code page too, where
+    // they fit: one file in one encoding, as the program that wrote it expects.
+    std::string coded;
+    if (!utf16 && !isAscii(value) && !isValidUtf8(text()))
+        if (std::optional<std::string> cp = toCp1252(value))
+            coded = std::move(*cp), value = coded;
     Edit edit;
     const Section* s = findSection(sectionName);
     if (!s) {
@@ -258,7 +264,9 @@ std::optional<ProfileText::Edit> ProfileText::edit(std::string_view section, std
         edit.inserted.append("[").append(sectionName).append("]").append(kLineBreak);
         edit.inserted.append(keyName).append("=").append(value).append(kLineBreak);
     } else if (const Key* k = findKey(*s, keyName)) {
-        if (k->hasValue && slice(k->valueBegin, k->valueEnd) == value)
+        // A value that reads as the one given stays as it is written (quoted, in the code page).
+        if (k->hasValue && (slice(k->valueBegin, k->valueEnd) == value ||
+                            toUtf8(stripQuotes(slice(k->valueBegin, k->valueEnd))) == toUtf8(value)))
             return std::nullopt;
         // The line's indentation stays: it may be what keeps the name from being read otherwise.
         edit.at = k->nameBegin;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "codepage.h"
 
@@ -141,6 +142,33 @@ std::string windows1252ToUtf8(std::string_view bytes)
         const auto b = static_cast<unsigned char>(ch);
         appendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
     }
+    return out;
+}
+
+std::optional<std::string> toCp1252(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        const std::size_t n = utf8SequenceAt(utf8, i, &c);
+        if (n == 0)
+            return std::nullopt;
+        i += n;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < std::size(kCp1252High) && kCp1252High[k] != c)
+            ++k;
+        if (k == std::size(kCp1252High))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + k);
+    }
+    // Code page bytes that happen to form UTF-8 would be read as UTF-8, as other characters.
+    if (toUtf8(out) != utf8)
+        return std::nullopt;
     return out;
 }
 

@@ -3,6 +3,7 @@
 // when written on Windows, the system's code page; names match without regard to case.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ bool isValidUtf8(std::string_view bytes);
 std::string toUtf8(std::string_view bytes);
 // The bytes read as Windows-1252.
 std::string windows1252ToUtf8(std::string_view bytes);
+// The UTF-8 text in Windows-1252 bytes that read back as that same text; nothing when a
+// character has no place in the code page or the bytes would read as other text.
+std::optional<std::string> toCp1252(std::string_view utf8);
 
 // A form of the name for comparing without regard to letter case (UTF-8).
 std::string foldCase(std::string_view name);

@@ -248,7 +248,7 @@ void updateLockKeepsOthersOut()
     TestFolder folder;
     fileio::Error error;
     fileio::UpdateLock first, second;
-    CHECK(first.acquire(folder.fileUtf8(L"Größe.ini"), error));
+    CHECK(first.acquire(folder.fileUtf8(L"Größe.ini"), error, -1)); // free: no wait at all
     CHECK(!second.acquire(folder.fileUtf8(L"GRÖßE.INI"), error, 100));
     CHECK(contains(error.reason, "locked for too long"));
     CHECK(!second.held());

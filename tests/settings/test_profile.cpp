@@ -65,6 +65,7 @@ private slots:
     void damagedOrMixedUtf16Files();
     void failingWriteInReadOnlyFolderIsReportedOnce();
     void killedWriteLeavesWholeFile();
+    void twoProcessesWritingDifferentKeysLoseNothing();
     void subscriptionsReplaceAndReleaseOnlyTheirOwn();
     void snapshotSeesOneVersionAndItsOwnWrites();
     void snapshotReportsAFailedFileOnce();
@@ -238,6 +239,24 @@ void TestProfile::writes_data()
                                                          << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
     QTest::addRow("closing bracket inside a section name") << QByteArray() << "Mods]2" << "k" << "1"
                                                             << QByteArray("[Mods]2]\r\nk=1\r\n");
+    // A value that reads as the one written stays byte for byte; a file in the Windows code page
+    // gets its new values in the code page, where they fit and read back the same.
+    const QByteArray cp1252 = "[A]\r\nmodfolder=C:\\Caf\xe9\\Mods\r\n";
+    QTest::addRow("Windows-1252 value written back unchanged")
+        << cp1252 << "A" << "modfolder" << "C:\\Café\\Mods" << cp1252;
+    QTest::addRow("quoted value written back unchanged")
+        << QByteArray("[A]\r\na=\"x y\"\r\n") << "A" << "a" << "x y" << QByteArray("[A]\r\na=\"x y\"\r\n");
+    QTest::addRow("new value in a Windows-1252 file: in the code page")
+        << cp1252 << "A" << "name" << "Œuvre naïve €" << cp1252 + "name=\x8Cuvre na\xefve \x80\r\n";
+    QTest::addRow("changed value in a Windows-1252 file: in the code page")
+        << cp1252 << "a" << "MODFOLDER" << "D:\\Déjà" << QByteArray("[A]\r\nmodfolder=D:\\D\xe9j\xe0\r\n");
+    QTest::addRow("Windows-1252 file, character outside the code page: UTF-8")
+        << cp1252 << "A" << "name" << "日本" << cp1252 + "name=\xe6\x97\xa5\xe6\x9c\xac\r\n";
+    QTest::addRow("Windows-1252 file, code page bytes that would read as UTF-8: UTF-8")
+        << cp1252 << "A" << "name" << "Ã©" << cp1252 + "name=\xc3\x83\xc2\xa9\r\n";
+    QTest::addRow("UTF-8 file stays UTF-8")
+        << QByteArray("[A]\r\nk=caf\xc3\xa9\r\n") << "A" << "k" << "thé"
+        << QByteArray("[A]\r\nk=th\xc3\xa9\r\n");
     QTest::addRow("UTF-16 file stays UTF-16")
         << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12) << "A" << "k" << "ü"
         << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xFC\0\r\0\n\0", 22);
@@ -468,6 +487,44 @@ void TestProfile::killedWriteLeavesWholeFile()
             qPrintable(
                 QStringLiteral("round %1: file of %2 bytes is neither version").arg(round).arg(now.size())));
     }
+}
+
+void TestProfile::twoProcessesWritingDifferentKeysLoseNothing()
+{
+    TestFolder folder;
+    folder.setSettings("[Entries]\r\ncombo1=0\r\n");
+    constexpr int kKeys = 100;
+    int go[2];
+    QVERIFY(::pipe(go) == 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        if (writers[w] == 0) {
+            char byte;
+            ::close(go[1]);
+            (void)!::read(go[0], &byte, 1); // both start at once
+            for (int k = 0; k < kKeys; ++k)
+                write("Entries", (w ? "b" : "a") + std::to_string(k), std::to_string(k));
+            ::_exit(0);
+        }
+        QVERIFY(writers[w] > 0);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // the end of the pipe starts both
+    for (pid_t pid : writers) {
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    settings::clearProfileCache();
+    QStringList lost;
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            if (const std::string key = (w ? "b" : "a") + std::to_string(k);
+                read("Entries", key) != std::to_string(k))
+                lost << QString::fromStdString(key);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(' ')));
+    QCOMPARE(read("Entries", "combo1"), "0");
 }
 
 void TestProfile::subscriptionsReplaceAndReleaseOnlyTheirOwn()
