@@ -261,22 +261,20 @@ bool WorkFile::create(const std::string& destination, Error& error, const InputF
     discard();
     const std::string folder = folderOf(destination);
     sweepOnce(folder);
+    const std::optional<std::wstring> w = wide("cannot replace", destination, error);
+    if (!w)
+        return false;
     std::string target = destination;
-    if (const std::optional<std::wstring> w = wide("cannot replace", destination, error)) {
-        const DWORD attributes = ::GetFileAttributesW(w->c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if (std::string why = win32::replaceRefusal(*w, attributes); !why.empty()) {
-                error.reason = "cannot replace " + destination + ": " + why;
-                return false;
-            }
-            target = win32::pathFromSystem(win32::storedSpelling(*w));
-        } else if (const DWORD code = ::GetLastError(); code != ERROR_FILE_NOT_FOUND) {
-            if (code != ERROR_PATH_NOT_FOUND) {
-                error.reason = describe("cannot examine", destination, code);
-                return false;
-            }
+    const DWORD attributes = ::GetFileAttributesW(w->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (std::string why = win32::replaceRefusal(*w, attributes); !why.empty()) {
+            error.reason = "cannot replace " + destination + ": " + why;
+            return false;
         }
-    } else {
+        target = win32::pathFromSystem(win32::storedSpelling(*w));
+    } else if (const DWORD code = ::GetLastError();
+               code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+        error.reason = describe("cannot examine", destination, code);
         return false;
     }
     // Opened without sharing its deletion: another process's sweep cannot remove it while it
@@ -286,10 +284,10 @@ bool WorkFile::create(const std::string& destination, Error& error, const InputF
     DWORD code = 0;
     for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
         temp = freshName(folder, kWorkPrefix);
-        const std::optional<std::wstring> w = wide("cannot create a work file in", temp, error);
-        if (!w)
+        const std::optional<std::wstring> wideTemp = wide("cannot create a work file in", temp, error);
+        if (!wideTemp)
             return false;
-        h = ::CreateFileW(w->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+        h = ::CreateFileW(wideTemp->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         code = ::GetLastError();
         if (h == INVALID_HANDLE_VALUE && code != ERROR_FILE_EXISTS)
