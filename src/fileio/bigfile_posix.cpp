@@ -112,8 +112,10 @@ int createNamedWorkFile(const std::string& folder, mode_t mode, std::string& nam
             return -1;
         }
         // A sweep may have taken the new file for a stale one before it was locked; then the
-        // name is gone or the lock is taken, and the next name is tried.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesOpenFile(name, fd))
+        // name is gone or the lock is taken, and the next name is tried. Where the file system
+        // has no locks, no sweep can remove the file either.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((locked || errno != EWOULDBLOCK) && namesOpenFile(name, fd))
             return fd;
         ::close(fd);
     }
@@ -379,7 +381,7 @@ Result WorkFile::copyFrom(const InputFile& source, const std::function<bool(std:
             break;
         if (!writeAllAt(fdOf(handle_), offset, buffer.get(), *n)) {
             r.outcome = Outcome::Failed;
-            r.error.reason = describe("cannot write", tempPath_, errno);
+            r.error.reason = describe("cannot write the work file for", destination_, errno);
             return r;
         }
         offset += *n;
@@ -396,11 +398,11 @@ Result WorkFile::copyFrom(const InputFile& source, const std::function<bool(std:
 bool WorkFile::writeAt(std::uint64_t offset, const void* data, std::size_t count, Error& error)
 {
     if (offset > static_cast<std::uint64_t>(LLONG_MAX) - count) {
-        error.reason = describe("cannot write", tempPath_, EFBIG);
+        error.reason = describe("cannot write the work file for", destination_, EFBIG);
         return false;
     }
     if (!writeAllAt(fdOf(handle_), offset, data, count)) {
-        error.reason = describe("cannot write", tempPath_, errno);
+        error.reason = describe("cannot write the work file for", destination_, errno);
         return false;
     }
     if (offset + count > size_)
@@ -490,7 +492,10 @@ void removeStaleWorkFiles(const std::string& folder)
         const std::string_view name = e->d_name;
         if (!name.starts_with(kWorkPrefix))
             continue;
-        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Opened for writing where it can be: network file systems lock only such files.
+        int fd = ::openat(dfd, e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat byFd, byName;

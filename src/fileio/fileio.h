@@ -74,6 +74,12 @@ std::optional<FileStamp> replaceFileAtomically(const std::string& path,
                                                std::span<const std::string_view> pieces, Error& error);
 std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes, Error& error);
 
+// Whether a new file made by this user may take the place of `path`, by the rule that
+// replaceFileAtomically and WorkFile::create apply: not when it is not a regular file, is
+// read-only, the user may not write it, or it belongs to another user. True for a path that
+// does not exist yet.
+bool mayReplace(const std::string& path, Error& error);
+
 // Makes the renames and new names in `folder` durable. The data of the files was flushed before;
 // a failure here undoes nothing, so it is not reported.
 void syncFolder(const std::string& folder);

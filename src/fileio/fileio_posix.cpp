@@ -254,6 +254,19 @@ std::optional<FileStamp> replaceFileAtomically(const std::string& path,
     return stampOf(now);
 }
 
+bool mayReplace(const std::string& path, Error& error)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error.reason = errnoText(errno);
+        return false;
+    }
+    error.reason = posix::replaceRefusal(path, st);
+    return error.reason.empty();
+}
+
 void syncFolder(const std::string& folder)
 {
     const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

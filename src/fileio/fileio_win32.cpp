@@ -327,6 +327,23 @@ std::optional<FileStamp> replaceFileAtomically(const std::string& path,
     return stampFor(*written, attributesOf(a));
 }
 
+bool mayReplace(const std::string& path, Error& error)
+{
+    const std::optional<std::wstring> w = widePath(path, error.reason);
+    if (!w)
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(w->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = ::GetLastError();
+        if (missing(code))
+            return true;
+        error.reason = reason(code);
+        return false;
+    }
+    error.reason = win32::replaceRefusal(*w, attributes);
+    return error.reason.empty();
+}
+
 void syncFolder(const std::string&)
 {
     // Nothing to do: renames are made with MOVEFILE_WRITE_THROUGH, and NTFS logs its folders.

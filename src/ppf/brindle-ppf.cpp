@@ -52,8 +52,8 @@ it was.
 
 Exit status:
   0  done
-  1  refused: the patch is damaged or does not fit MAP, or the files cannot make a patch;
-     nothing was written
+  1  refused: the patch is damaged or does not fit MAP, MAP is one you may not change
+     (read-only, or another user's), or the files cannot make a patch; nothing was written
   2  wrong command line
   3  nothing to do: MAP already holds the patch's bytes (undo: already holds the old ones),
      or, for make, the two files are the same

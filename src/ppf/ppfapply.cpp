@@ -198,6 +198,11 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
     fileio::InputFile map;
     if (!map.open(mapPath, error))
         return finish(r, Status::Failed, error.reason);
+    // The patched map replaces this one: never one the user may not change, nor one that would
+    // change owner.
+    if (!fileio::mayReplace(mapPath, error))
+        return finish(r, Status::Refused,
+                      "The map " + mapPathGiven + " cannot be changed: " + error.reason + ".");
     const std::uint64_t mapSize = map.size();
     if (layout.info.inputSize && *layout.info.inputSize != mapSize)
         return finish(r, Status::Refused,

@@ -1,18 +1,32 @@
-// The large-file services: the durable copy (also used for map backups) and the work file that
-// replaces its destination only when committed.
+// The durable-file services: the durable copy (also used for map backups), the work file that
+// replaces its destination only when committed, and what a killed work leaves behind.
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "bigfile.h"
 #include "testfolder.h"
 
 using namespace brindle;
 using namespace brindle::test;
+
+// Every call of umask() in this program, the file services' included.
+std::atomic<int> umaskCalls{0};
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -61,6 +75,8 @@ private slots:
     void durableCopyFailure();
     void workFileKeepsOldFile();
     void workFileNotCommittedLeavesNothing();
+    void staleWorkFilesGoLiveOnesStay();
+    void newFilesGetTheUmaskWhichNothingChanges();
 };
 
 void TestBigFile::durableCopy_data()
@@ -202,6 +218,54 @@ void TestBigFile::workFileNotCommittedLeavesNothing()
     QVERIFY(work.create(pathIn(folder, "map.bin"), error));
     work.discard();
     QCOMPARE(entries(folder.path()), QStringList({"map.bin"}));
+}
+
+void TestBigFile::staleWorkFilesGoLiveOnesStay()
+{
+    TestFolder folder;
+    folder.writeFile(".brindle-work-0123456789abcdef", "left by a killed process");
+    folder.writeFile(".brindle-work-fedcba9876543210", "being written");
+    folder.writeFile(".map.bin.Ab12Cd", "someone else's hidden file");
+    folder.writeFile("map.bin", "map");
+    // The maker of a live work file holds its lock, through a descriptor of its own.
+    const int live = ::open(pathIn(folder, ".brindle-work-fedcba9876543210").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(live >= 0);
+    QVERIFY(::flock(live, LOCK_EX) == 0);
+
+    fileio::Error error;
+    fileio::WorkFile work; // the first work file of this process in the folder sweeps it
+    QVERIFY2(work.create(pathIn(folder, "map.bin"), error), error.reason.c_str());
+    QVERIFY(work.append("new map", 7, error));
+    QVERIFY2(work.commit(error), error.reason.c_str());
+    ::close(live);
+
+    QCOMPARE(entries(folder.path()),
+             QStringList({".brindle-work-fedcba9876543210", ".map.bin.Ab12Cd", "map.bin"}));
+    QCOMPARE(folder.readFile("map.bin"), QByteArray("new map"));
+    fileio::removeStaleWorkFiles(folder.stdPath()); // its maker is gone now
+    QCOMPARE(entries(folder.path()), QStringList({".map.bin.Ab12Cd", "map.bin"}));
+}
+
+void TestBigFile::newFilesGetTheUmaskWhichNothingChanges()
+{
+    TestFolder folder;
+    const mode_t before = ::umask(027);
+    umaskCalls = 0;
+    // Another thread making files meanwhile would see any change of the umask, however brief.
+    fileio::Error error;
+    QVERIFY(fileio::replaceFileAtomically(pathIn(folder, "new.ini"), std::string_view("x"), error));
+    fileio::WorkFile work;
+    QVERIFY(work.create(pathIn(folder, "new.map"), error));
+    QVERIFY(work.append("map", 3, error));
+    QVERIFY(work.commit(error));
+    QCOMPARE(umaskCalls.load(), 0);
+    ::umask(before);
+    // The kernel applied the umask to the new files.
+    for (const char* name : {"new.ini", "new.map"}) {
+        struct stat st;
+        QVERIFY(::stat(pathIn(folder, name).c_str(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBigFile)

@@ -6,10 +6,12 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ppf.h"
 #include "ppfbuilder.h"
 #include "testfolder.h"
+#include "unprivileged.h"
 
 using namespace brindle;
 using namespace brindle::test;
@@ -110,6 +112,9 @@ private slots:
     void safetyCopyOnAnotherFileSystem();
     void failureAtTheEndLeavesMap();
     void linkedMapPatchesItsTarget();
+    void longNamesArePatchedAndMade();
+    void mapThatMayNotBeChangedIsRefused_data();
+    void mapThatMayNotBeChangedIsRefused();
 };
 
 void TestPpf::toolPatchesGiveModified_data()
@@ -766,6 +771,62 @@ void TestPpf::linkedMapPatchesItsTarget()
     QVERIFY(QFileInfo(folder.file("link.map")).isSymLink());
     QCOMPARE(folder.readFile("maps/real.map"), ppfFixture("modified.bin"));
     QCOMPARE(entries(folder.file("maps")), QStringList({"real.map"}));
+}
+
+void TestPpf::longNamesArePatchedAndMade()
+{
+    // 250 bytes: the longest names leave no room to build a work file's name from them.
+    const QString map = QString(246, u'm') + ".map", patch = QString(246, u'p') + ".ppf",
+                  safety = QString(243, u's') + ".backup";
+    TestFolder folder;
+    folder.writeFile(map, ppfFixture("original.bin"));
+    folder.writeFile("modified.bin", ppfFixture("modified.bin"));
+    auto made = ppf::make(pathIn(folder, map), pathIn(folder, "modified.bin"), pathIn(folder, patch));
+    COMPARE_STATUS(made, Status::Done);
+    QCOMPARE(folder.readFile(patch), ppfFixture("undo.ppf"));
+    ppf::ApplyOptions options;
+    options.safetyCopy = pathIn(folder, safety);
+    COMPARE_STATUS(ppf::apply(pathIn(folder, map), pathIn(folder, patch), options), Status::Done);
+    QCOMPARE(folder.readFile(map), ppfFixture("modified.bin"));
+    QCOMPARE(folder.readFile(safety), ppfFixture("original.bin"));
+    QCOMPARE(sorted(entries(folder.path())), sorted({map, patch, safety, "modified.bin"}));
+}
+
+void TestPpf::mapThatMayNotBeChangedIsRefused_data()
+{
+    QTest::addColumn<bool>("readOnly");     // the map is 0444, else 0644
+    QTest::addColumn<bool>("othersFolder"); // applied by user nobody, in a folder anyone may write
+    QTest::addRow("read-only map") << true << false;
+    QTest::addRow("another user's map in a folder the user may write") << false << true;
+}
+
+void TestPpf::mapThatMayNotBeChangedIsRefused()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, othersFolder);
+    if (othersFolder && ::geteuid() != 0)
+        QSKIP("needs root, to own the map that user nobody then patches");
+    TestFolder folder;
+    folder.writeFile("map.bin", ppfFixture("original.bin"));
+    folder.writeFile("plain.ppf", ppfFixture("plain.ppf"));
+    const QByteArray map = QFile::encodeName(folder.file("map.bin"));
+    QVERIFY(::chmod(map.constData(), readOnly ? 0444 : 0644) == 0);
+    if (othersFolder)
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+    const auto inode = inodeOf(folder.file("map.bin"));
+    const std::string mapPath = pathIn(folder, "map.bin"), patchPath = pathIn(folder, "plain.ppf");
+
+    auto refused = [&] {
+        const ppf::Report r = ppf::apply(mapPath, patchPath);
+        return r.status == Status::Refused && r.message.find("map.bin") != std::string::npos ? 0 : 1;
+    };
+    QCOMPARE(othersFolder ? runUnprivileged(refused) : refused(), 0);
+    QCOMPARE(folder.readFile("map.bin"), ppfFixture("original.bin"));
+    QCOMPARE(inodeOf(folder.file("map.bin")), inode);
+    struct stat st;
+    QVERIFY(::stat(map.constData(), &st) == 0);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(entries(folder.path()), QStringList({"map.bin", "plain.ppf"}));
 }
 
 QTEST_GUILESS_MAIN(TestPpf)

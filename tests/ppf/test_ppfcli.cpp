@@ -4,6 +4,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+#include "ppf.h"
 #include "testfolder.h"
 
 using namespace brindle::test;
@@ -15,7 +20,18 @@ class TestPpfCli : public QObject
 private slots:
     void exitStatus_data();
     void exitStatus();
+    void mapItMayNotChangeIsRefused();
+    void killedApplyLeavesNothingOnceItRunsAgain();
 };
+
+namespace {
+
+QStringList hiddenEntries(const QString& folder)
+{
+    return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files | QDir::System);
+}
+
+} // namespace
 
 void TestPpfCli::exitStatus_data()
 {
@@ -134,6 +150,75 @@ void TestPpfCli::exitStatus()
     // Nothing is ever left behind beside the files.
     for (const QString& name : QDir(folder.path()).entryList(QDir::Hidden | QDir::Files))
         QVERIFY2(!name.startsWith('.'), qPrintable(name));
+}
+
+void TestPpfCli::mapItMayNotChangeIsRefused()
+{
+    TestFolder folder;
+    folder.writeFile("map.bin", fixture("ppf/original.bin"));
+    folder.writeFile("plain.ppf", fixture("ppf/plain.ppf"));
+    QVERIFY(::chmod(QFile::encodeName(folder.file("map.bin")).constData(), 0444) == 0);
+    const auto inode = inodeOf(folder.file("map.bin"));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(QStringLiteral(BRINDLE_PPF_CLI), {"apply", "map.bin", "plain.ppf"});
+    QVERIFY(process.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(printed.contains("read-only"), qPrintable(printed));
+    QCOMPARE(folder.readFile("map.bin"), fixture("ppf/original.bin"));
+    QCOMPARE(inodeOf(folder.file("map.bin")), inode);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"map.bin", "plain.ppf"}));
+}
+
+void TestPpfCli::killedApplyLeavesNothingOnceItRunsAgain()
+{
+    TestFolder folder;
+    QByteArray map(96 * 1024 * 1024, '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(map.data()), map.size() / 4);
+    folder.writeFile("original.map", map);
+    for (qsizetype at : {qsizetype(100), map.size() / 2, map.size() - 10})
+        map[at] = static_cast<char>(map[at] ^ 0x5A);
+    folder.writeFile("map.bin", map);
+    brindle::ppf::MakeOptions options;
+    options.validation = false;
+    QVERIFY(brindle::ppf::make(folder.file("original.map").toStdString(),
+                               folder.file("map.bin").toStdString(), folder.file("fix.ppf").toStdString(),
+                               options)
+                .ok());
+    QVERIFY(QFile::remove(folder.file("map.bin")));
+    const QByteArray original = folder.readFile("original.map"); // `map` is the patched one
+
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(QFile::copy(folder.file("original.map"), folder.file("map.bin")));
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(BRINDLE_PPF_CLI), {"apply", "-p", "map.bin", "fix.ppf"});
+        // Killed in the middle of its work, when it has shown some progress.
+        QByteArray progress;
+        while (!progress.contains(QByteArray::number(1 + 20 * round) + "%") &&
+               process.state() != QProcess::NotRunning && process.waitForReadyRead(10000))
+            progress += process.readAllStandardError();
+        QVERIFY2(process.state() == QProcess::Running, "it finished before it could be killed");
+        process.kill();
+        process.waitForFinished(10000);
+        const QByteArray now = folder.readFile("map.bin");
+        QVERIFY(now == original || now == map);
+
+        // The next run in that folder finds no debris of the killed one, and leaves none.
+        QVERIFY(QFile::remove(folder.file("map.bin")));
+        QVERIFY(QFile::copy(folder.file("original.map"), folder.file("map.bin")));
+        QProcess again;
+        again.setWorkingDirectory(folder.path());
+        again.start(QStringLiteral(BRINDLE_PPF_CLI), {"apply", "map.bin", "fix.ppf"});
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(hiddenEntries(folder.path()), QStringList());
+        QVERIFY(QFile::remove(folder.file("map.bin")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPpfCli)

@@ -87,9 +87,10 @@ struct Case
     const char* name;
     std::vector<std::wstring> args;
     DWORD exitCode;
-    const wchar_t* file;   // looked at afterwards, or nullptr
-    const wchar_t* equals; // the fixture it then holds, or nullptr for "does not exist"
-    const char* output;    // part of what the program says (UTF-8)
+    const wchar_t* file;               // looked at afterwards, or nullptr
+    const wchar_t* equals;             // the fixture it then holds, or nullptr for "does not exist"
+    const char* output;                // part of what the program says (UTF-8)
+    const wchar_t* readOnly = nullptr; // a file made read-only first
 };
 
 void commands()
@@ -131,6 +132,13 @@ void commands()
          L"geändert.bin",
          L"original.bin",
          "undone on geändert.bin"},
+        {"apply to a read-only map",
+         {L"apply", L"Größe map.bin", L"plain ö.ppf"},
+         1,
+         L"Größe map.bin",
+         L"original.bin",
+         "read-only",
+         L"Größe map.bin"},
         {"undo without undo data",
          {L"undo", L"geändert.bin", L"plain ö.ppf"},
          1,
@@ -170,6 +178,8 @@ void commands()
               Copy{L"other.bin", L"andere.bin"}, Copy{L"plain.ppf", L"plain ö.ppf"},
               Copy{L"undo.ppf", L"ünd€ 日本.ppf"}, Copy{L"file_id.diz", L"file_id ä.diz"}})
             CHECK(wintest::writeBytes(folder.file(copy.to), fixture(copy.from)));
+        if (c.readOnly)
+            CHECK(::SetFileAttributesW(folder.file(c.readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
         const Run r = runIn(folder, outputFolder.file(L"output.txt"), c.args);
         CHECK_EQ(r.exitCode, c.exitCode);
         if (!CHECK(r.output.find(c.output) != std::string::npos))

@@ -487,6 +487,10 @@ void TestProfile::killedWriteLeavesWholeFile()
             qPrintable(
                 QStringLiteral("round %1: file of %2 bytes is neither version").arg(round).arg(now.size())));
     }
+    // Whatever the killed writers left behind is gone once the store writes there again.
+    write("combo1", "item2", "still kept");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"Settings.ini"});
 }
 
 void TestProfile::twoProcessesWritingDifferentKeysLoseNothing()
