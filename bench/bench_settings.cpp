@@ -412,10 +412,10 @@ int main()
     }
     std::printf("\n== One WriteINI in the middle of the largest file (%zu bytes, key at byte %zu) ==\n",
                 w.bytes, w.keyOffset);
-    std::printf(
-        "  WriteINI includes: stat, new bytes as three pieces of the cached text, lstat of the file,\n"
-        "    its write permission, temporary file, writev, fchmod, fsync, rename, fstat, close,\n"
-        "    fsync of the folder, the edit made in the cached text.\n");
+    std::printf("  WriteINI includes: the update lock on the folder, stat, new bytes as three pieces of the\n"
+                "    cached text, lstat of the file, its write permission, an unnamed work file, three\n"
+                "    writes, fchmod, fsync, its name (linkat), rename, close, fsync of the folder, stat,\n"
+                "    the edit made in the cached text.\n");
     std::printf("  Baseline includes: temporary file, write of the same bytes, fsync, close, rename,\n"
                 "    fsync of the folder.\n");
     std::printf("  last round: WriteINI %.3f ms, baseline %.3f ms (medians of %d, alternating)\n",

@@ -438,9 +438,15 @@ Model readModel(std::string_view text)
 }
 
 // Blanks around a value are not part of it, so the store may write them or not.
+// Whether the file being written already held Windows-1252 text: new values then go into it in
+// the code page where they read back the same.
+bool g_codePageFile = false;
+
 bool holdsValue(std::string_view written, std::string_view stored)
 {
-    return trim(written) == trim(stored);
+    if (trim(written) == trim(stored))
+        return true;
+    return g_codePageFile && !validUtf8(written) && trim(asUtf8(written)) == trim(stored);
 }
 
 bool isNewKeyLine(std::string_view line, std::string_view key, std::string_view stored)
@@ -796,6 +802,7 @@ std::optional<std::string> oneEdit(const std::optional<std::string>& current, co
     if (oldEnc == Encoding::Bytes && fileBytes.substr(0, 3) == "\xEF\xBB\xBF" &&
         after->substr(0, 3) != "\xEF\xBB\xBF")
         failure("the UTF-8 byte-order mark was lost");
+    g_codePageFile = oldEnc == Encoding::Bytes && !validUtf8(oldText);
     checkOneLineChange(oldText, newText, target, stored);
 
     const Model newModel = readModel(newText);
