@@ -7,6 +7,8 @@
 #include "plaincheck.h"
 #include "win32testfolder.h"
 
+#include <shellapi.h>
+
 namespace {
 
 namespace fileio = brindle::fileio;
@@ -261,6 +263,53 @@ void updateLockKeepsOthersOut()
     CHECK(!first.acquire(folder.fileUtf8(L"Größe.ini"), error, 0));
 }
 
+// Started as "--hold-lock PATH EVENT": takes the lock, signals the event and ends holding it.
+int holdLockAndEnd(const std::wstring& path, const std::wstring& event)
+{
+    fileio::Error error;
+    fileio::UpdateLock lock;
+    if (!lock.acquire(wintest::utf8(path), error, 0))
+        return 3;
+    HANDLE held = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, event.c_str());
+    if (!held)
+        return 4;
+    ::SetEvent(held);
+    ::Sleep(1500);
+    ::ExitProcess(0); // without releasing: the next waiter gets the lock all the same
+}
+
+// Another process holding the lock keeps this one out, and when it ends without releasing it
+// the lock passes to the one waiting.
+void updateLockBetweenProcesses()
+{
+    TestFolder folder;
+    const std::wstring event = L"Local\\brindle-test-held-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE held = ::CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+    CHECK(held != nullptr);
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line =
+        L"\"" + std::wstring(self) + L"\" --hold-lock \"" + folder.file(L"Größe.ini") + L"\" " + event;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CHECK(::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)))
+        return;
+    CHECK(::WaitForSingleObject(held, 30000) == WAIT_OBJECT_0);
+    fileio::Error error;
+    fileio::UpdateLock lock;
+    CHECK(!lock.acquire(folder.fileUtf8(L"GRÖßE.INI"), error, 100));
+    CHECK(contains(error.reason, "locked for too long"));
+    CHECK(lock.acquire(folder.fileUtf8(L"GRÖßE.INI"), error, 30000));
+    DWORD code = 0;
+    CHECK(::WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0);
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    CHECK_EQ(code, DWORD{0});
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(held);
+}
+
 // Work files whose maker is gone are swept; one that is still open stays.
 void staleWorkFilesAreSwept()
 {
@@ -281,6 +330,11 @@ void staleWorkFilesAreSwept()
 
 int main()
 {
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (args && count == 4 && std::wstring(args[1]) == L"--hold-lock")
+        return holdLockAndEnd(args[2], args[3]);
+    ::LocalFree(args);
     return plaincheck::run({
         {"pathsSplitAndJoin", pathsSplitAndJoin},
         {"replaceWritesAndKeepsTheName", replaceWritesAndKeepsTheName},
@@ -289,6 +343,7 @@ int main()
         {"readsAndLooks", readsAndLooks},
         {"workFilesCommitOrLeaveNoTrace", workFilesCommitOrLeaveNoTrace},
         {"updateLockKeepsOthersOut", updateLockKeepsOthersOut},
+        {"updateLockBetweenProcesses", updateLockBetweenProcesses},
         {"staleWorkFilesAreSwept", staleWorkFilesAreSwept},
     });
 }
