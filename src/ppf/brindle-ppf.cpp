@@ -3,13 +3,14 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <getopt.h>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+#include "fileio.h"
 #include "ppf.h"
 
 namespace {
@@ -151,17 +152,20 @@ int showInfo(const std::string& patch)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    // UTF-8 on every system (Windows hands over its wide command line).
+    std::vector<std::string> utf8 = brindle::ppf::utf8Arguments(argc, argv);
+    if (utf8.empty())
         return usage("no command given");
     // The command comes first; options and files follow in any order, as getopt_long sorts them.
     std::string command;
     std::vector<char*> args{argv[0]};
-    int first = 1;
-    if (argv[1][0] != '-') {
-        command = argv[1];
-        first = 2;
+    std::size_t first = 0;
+    if (utf8[0].empty() || utf8[0][0] != '-') {
+        command = utf8[0];
+        first = 1;
     }
-    args.insert(args.end(), argv + first, argv + argc);
+    for (std::size_t i = first; i < utf8.size(); ++i)
+        args.push_back(utf8[i].data());
     args.push_back(nullptr);
     enum LongOnly
     {
@@ -214,14 +218,14 @@ int main(int argc, char** argv)
         case 'f': {
             if (!making)
                 return notFor();
-            std::ifstream in(optarg, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (!in) {
-                std::cerr << "brindle-ppf: cannot read " << optarg << "\n";
+            // Through the file services, which take UTF-8 names on every system.
+            std::string text;
+            brindle::fileio::Error error;
+            if (!brindle::fileio::readWholeFile(optarg, text, error)) {
+                std::cerr << "brindle-ppf: cannot read " << optarg << ": " << error.reason << "\n";
                 return kFailed;
             }
-            makeOptions.fileIdDiz = text.str();
+            makeOptions.fileIdDiz = std::move(text);
             break;
         }
         case kNoUndo:

@@ -383,6 +383,8 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
         if (!copied.ok())
             return finish(r, Status::Failed, "Cannot make the safety copy: " + copied.error.reason);
     }
+    // Windows refuses to rename a file over one that is still open.
+    map.close();
     if (!work.commit(error, safetyBesideMap ? safetyCopy : std::string()))
         return finish(r, Status::Failed, error.reason);
     std::string what = undoing ? "Undone" : "Patched";

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "codepage.h"
 #include "fileio.h"
 #include "modINI.h"
 #include "profiletext.h"
@@ -294,6 +295,58 @@ std::string unstorableName(std::string_view section, std::string_view key)
     return {};
 }
 
+// The text of an 8-bit file as UTF-8, line by line, since a file written by both kinds of
+// system may hold lines of either.
+std::string linesAsUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
+        out += toUtf8(bytes.substr(0, end));
+        bytes.remove_prefix(end);
+    }
+    return out;
+}
+
+// A write as it goes to the file: where 8-bit settings files are read in a code page (by
+// Windows' profile services), names and value are written in it. A file written elsewhere in
+// UTF-8 takes the code page at its first write here, and a file that the code page cannot hold
+// becomes UTF-16 with its byte-order mark, which those services read and write as well. A file
+// with a UTF-8 byte-order mark, or one in UTF-16 already, stays as it is.
+struct StoredForm
+{
+    std::string section, key, value;
+    std::optional<ProfileText> recoded; // the file in its new encoding, before the write
+};
+
+StoredForm storedForm(const ProfileText& current, std::string_view section, std::string_view key,
+                      std::string_view value)
+{
+    StoredForm form{std::string(section), std::string(key), std::string(value), std::nullopt};
+    if (!codepage::writesCodePage() || !current.editsAsPieces() || current.markedUtf8())
+        return form;
+    const std::string& bytes = current.bytes();
+    const bool utf8File = !isAscii(bytes) && isValidUtf8(bytes);
+    auto s = codepage::fromUtf8(toUtf8(section)), k = codepage::fromUtf8(toUtf8(key)),
+         v = codepage::fromUtf8(value);
+    std::optional<std::string> whole = utf8File ? codepage::fromUtf8(bytes) : std::nullopt;
+    // Code page text that is also valid UTF-8 would read back as UTF-8, so it cannot be held either.
+    const auto holds = [](const std::optional<std::string>& t) {
+        return t && (isAscii(*t) || !isValidUtf8(*t));
+    };
+    if (holds(s) && holds(k) && holds(v) && (!utf8File || holds(whole))) {
+        form.section = std::move(*s);
+        form.key = std::move(*k);
+        form.value = std::move(*v);
+        if (whole)
+            form.recoded.emplace(std::move(*whole));
+        return form;
+    }
+    form.recoded.emplace("\xFF\xFE" + utf8ToUtf16(linesAsUtf8(bytes), false));
+    return form;
+}
+
 } // namespace
 
 void setProgramFolder(std::string folder)
@@ -468,7 +521,9 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
         reportWriteFailure(*r.path, "the file begins like a UTF-16 file but is not valid UTF-16");
         return;
     }
-    const std::optional<ProfileText::Edit> edit = current.edit(section, key, clean);
+    StoredForm form = storedForm(current, section, key, clean);
+    const ProfileText& base = form.recoded ? *form.recoded : current;
+    const std::optional<ProfileText::Edit> edit = base.edit(form.section, form.key, form.value);
     if (!edit)
         return; // the file already says exactly this
 
@@ -476,11 +531,11 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     // place: no whole copy of the text is made for a write.
     std::string updated;
     std::optional<brindle::fileio::FileStamp> stamp;
-    if (current.editsAsPieces()) {
-        const auto pieces = current.piecesAfter(*edit);
+    if (base.editsAsPieces()) {
+        const auto pieces = base.piecesAfter(*edit);
         stamp = brindle::fileio::replaceFileAtomically(*r.path, pieces, error);
     } else {
-        updated = current.bytesAfter(*edit);
+        updated = base.bytesAfter(*edit);
         stamp = brindle::fileio::replaceFileAtomically(*r.path, updated, error);
     }
     if (!stamp) {
@@ -490,11 +545,13 @@ void WriteINI(const std::string& section, const std::string& key, const std::str
     Store& s = store();
     s.writeFailing = false;
     if (entry) {
+        if (form.recoded)
+            entry->text = std::move(*form.recoded);
         entry->text.applyInPlace(*edit);
         entry->stamp = *stamp;
         entry->settled = false;
     } else {
-        s.cache.insert_or_assign(*r.path, CacheEntry{*stamp, ProfileText(current.bytesAfter(*edit))});
+        s.cache.insert_or_assign(*r.path, CacheEntry{*stamp, ProfileText(base.bytesAfter(*edit))});
     }
     // Later reads in a ReadSnapshot scope see this write.
     if (s.snapshotDepth > 0) {

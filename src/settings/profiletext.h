@@ -50,6 +50,8 @@ public:
     // The file after the edit as the three pieces it is made of (before, inserted, after), for
     // files kept as their own bytes (not UTF-16); saves building the whole text once more.
     bool editsAsPieces() const { return encoding_ == Encoding::Bytes; }
+    // An 8-bit file that begins with a UTF-8 byte-order mark.
+    bool markedUtf8() const { return textBegin_ > 0; }
     std::array<std::string_view, 3> piecesAfter(const Edit& edit) const;
     // apply() without a new copy of the text: the edit is made in this object's own bytes.
     void applyInPlace(const Edit& edit);

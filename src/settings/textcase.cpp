@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "codepage.h"
+
 namespace brindle::settings {
 
 namespace {
@@ -129,6 +131,11 @@ std::string toUtf8(std::string_view bytes)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
+    return codepage::legacyToUtf8(bytes);
+}
+
+std::string windows1252ToUtf8(std::string_view bytes)
+{
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     for (char ch : bytes) {

@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers of the settings store: the file is 8-bit text that may hold UTF-8 or,
-// when written on Windows, the Windows-1252 code page; names match without regard to case.
+// when written on Windows, the system's code page; names match without regard to case.
 
 #include <cstddef>
 #include <optional>
@@ -12,8 +12,11 @@ namespace brindle::settings {
 bool isAscii(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
-// The bytes as UTF-8: unchanged when they are valid UTF-8, otherwise read as Windows-1252.
+// The bytes as UTF-8: unchanged when they are valid UTF-8, otherwise read in the code page
+// of the system that wrote them (see codepage.h).
 std::string toUtf8(std::string_view bytes);
+// The bytes read as Windows-1252.
+std::string windows1252ToUtf8(std::string_view bytes);
 // The UTF-8 text in Windows-1252 bytes that read back as that same text; nothing when a
 // character has no place in the code page or the bytes would read as other text.
 std::optional<std::string> toCp1252(std::string_view utf8);
