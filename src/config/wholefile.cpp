@@ -1,7 +1,6 @@
 #include "wholefile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -13,16 +12,12 @@
 #include "config.h"
 #include "fileio.h"
 #include "profilestore.h"
+#include "qtpath.h"
 #include "textcase.h"
 
 namespace brindle::config {
 
 namespace {
-
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 std::string_view view(const QByteArray& bytes)
 {
@@ -81,7 +76,7 @@ std::optional<QByteArray> toCodePage(QStringView line)
 WholeFile readWholeFile(const QString& path)
 {
     WholeFile result;
-    const std::string native = nativePath(path);
+    const std::string native = fileio::filePath(path);
     const fileio::StatResult st = fileio::statFile(native);
     if (st.status == fileio::StatStatus::Missing)
         return result;
@@ -106,7 +101,7 @@ bool replaceWholeFile(const QString& path, const QByteArray& bytes, QString& err
         target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
     }
     fileio::Error why;
-    if (!fileio::replaceFileAtomically(nativePath(target), view(bytes), why)) {
+    if (!fileio::replaceFileAtomically(fileio::filePath(target), view(bytes), why)) {
         error = QString::fromStdString(why.reason);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "patchengine.h"
 #include "ppfrun.h"
+#include "qtpath.h"
 
 namespace brindle {
 
@@ -12,7 +13,7 @@ namespace {
 // A path as the PPF engine takes it.
 std::string enginePath(const QString& path)
 {
-    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+    return fileio::filePath(QDir::toNativeSeparators(path));
 }
 
 // The engine's report, for the user.

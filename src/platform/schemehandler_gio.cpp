@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "qtpath.h"
 #include "schemehandler.h"
 
 namespace brindle {
@@ -16,7 +17,7 @@ QByteArray schemeHandlerEntry(const QString& scheme)
     QByteArray text;
     if (G_IS_DESKTOP_APP_INFO(info)) {
         if (const char* path = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info))) {
-            QFile file(QFile::decodeName(path));
+            QFile file(fileio::qtPath(path));
             if (file.open(QIODevice::ReadOnly))
                 text = file.readAll();
         }
