@@ -108,11 +108,47 @@ bool replaceWholeFile(const QString& path, const QByteArray& bytes, QString& err
     return true;
 }
 
+namespace {
+
+// The lock WriteINI takes around its read, change and rename of the settings file.
+bool lockSettings(fileio::UpdateLock& lock, const QString& path, QString& error)
+{
+    fileio::Error why;
+    if (lock.acquire(fileio::filePath(path), why))
+        return true;
+    error = QString::fromStdString(why.reason);
+    return false;
+}
+
+} // namespace
+
 bool replaceSettingsFile(const QByteArray& bytes, QString& error)
 {
-    const bool replaced = replaceWholeFile(settingsFilePath(), bytes, error);
+    const QString path = settingsFilePath();
+    fileio::UpdateLock lock;
+    if (!lockSettings(lock, path, error))
+        return false;
+    const bool replaced = replaceWholeFile(path, bytes, error);
     settings::clearProfileCache();
     return replaced;
+}
+
+SaveOutcome saveSettingsFile(const WholeFile& seen, const QByteArray& bytes, const QString& backupPath,
+                             QString& error)
+{
+    const QString path = settingsFilePath();
+    fileio::UpdateLock lock;
+    if (!lockSettings(lock, path, error))
+        return SaveOutcome::Failed;
+    // Read again under the lock: what the caller saw may have been rewritten since.
+    const WholeFile current = readWholeFile(path);
+    if (current.state != seen.state || current.bytes != seen.bytes)
+        return SaveOutcome::Changed;
+    if (current.state == FileState::Read && !replaceWholeFile(backupPath, current.bytes, error))
+        return SaveOutcome::BackupFailed;
+    const bool replaced = replaceWholeFile(path, bytes, error);
+    settings::clearProfileCache();
+    return replaced ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 QString unusableSettings(const QByteArray& bytes)
