@@ -219,7 +219,7 @@ int main(int argc, char** argv)
         make.push_back(
             timed([&] { made = brindle::ppf::make(at("map.bin"), at("modded.bin"), at("p.ppf")); }));
         if (!made.ok())
-            fail(made.message);
+            fail(brindle::ppf::codeName(made.code));
     }
     struct stat st
     {
@@ -235,19 +235,19 @@ int main(int argc, char** argv)
         brindle::ppf::Report r;
         apply.push_back(timed([&] { r = brindle::ppf::apply(at("map.bin"), at("p.ppf"), withSafety); }));
         if (!r.ok())
-            fail(r.message);
+            fail(brindle::ppf::codeName(r.code));
         if (i == 0 && (!sameFiles(at("map.bin"), at("modded.bin")) ||
                        !sameFiles(at("Resources/safety.map"), at("copy.bin"))))
             fail("the patched map or the safety copy is wrong");
         undo.push_back(timed([&] { r = brindle::ppf::undo(at("map.bin"), at("p.ppf"), withSafety); }));
         if (!r.ok())
-            fail(r.message);
+            fail(brindle::ppf::codeName(r.code));
         applyBare.push_back(timed([&] { r = brindle::ppf::apply(at("map.bin"), at("p.ppf")); }));
         if (!r.ok())
-            fail(r.message);
+            fail(brindle::ppf::codeName(r.code));
         r = brindle::ppf::undo(at("map.bin"), at("p.ppf"));
         if (!r.ok())
-            fail(r.message);
+            fail(brindle::ppf::codeName(r.code));
     }
     if (!sameFiles(at("map.bin"), at("copy.bin")))
         fail("apply and undo did not give the map back");

@@ -292,14 +292,14 @@ void checkApply(const Bytes& patch, const Bytes& map, bool undoing, bool safety)
     const Ref ref = reference(patch, map, undoing, expected, count);
     g_what += std::string(undoing ? " undo" : " apply") + (safety ? " with safety copy" : "") + ", map of " +
               std::to_string(map.size()) + " bytes, patch of " + std::to_string(patch.size()) +
-              " bytes: " + name(r.status) + ": " + r.message;
+              " bytes: " + name(r.status) + ": " + ppf::codeName(r.code);
     const ppf::Status want = ref == Ref::Done      ? ppf::Status::Done
                              : ref == Ref::Nothing ? ppf::Status::NothingToDo
                                                    : ppf::Status::Refused;
     if (r.status != want)
         failure(std::string("status differs from the reference, which says ") + name(want));
-    if (r.message.empty())
-        failure("no message");
+    if (std::string(ppf::codeName(r.code)) == "?")
+        failure("no code");
     const Bytes after = readFile(at("map.bin"));
     std::vector<std::string> files = {"map.bin", "p.ppf"};
     if (r.status == ppf::Status::Done) {
@@ -321,7 +321,7 @@ void checkApply(const Bytes& patch, const Bytes& map, bool undoing, bool safety)
     if (r.status != ppf::Status::Refused) {
         auto shown = ppf::info(at("p.ppf"));
         if (shown.status != ppf::Status::Done || shown.patch.records != count)
-            failure("info disagrees with a patch that was used: " + shown.message);
+            failure(std::string("info disagrees with a patch that was used: ") + ppf::codeName(shown.code));
     }
     ::unlink(at("safety.map").c_str());
 }
@@ -346,13 +346,14 @@ void checkMake(const Bytes& changes, const Bytes& map)
     auto made = ppf::make(at("unmodded.bin"), at("modded.bin"), at("p.ppf"));
     if (modded == map) {
         if (made.status != ppf::Status::NothingToDo)
-            failure("make of two equal files: " + made.message);
+            failure(std::string("make of two equal files: ") + ppf::codeName(made.code));
     } else {
         if (made.status != ppf::Status::Done)
-            failure("make: " + made.message);
+            failure(std::string("make: ") + ppf::codeName(made.code));
         auto applied = ppf::apply(at("map.bin"), at("p.ppf"));
         if (applied.status != ppf::Status::Done || readFile(at("map.bin")) != modded)
-            failure("a made patch does not give the modded file: " + applied.message);
+            failure(std::string("a made patch does not give the modded file: ") +
+                    ppf::codeName(applied.code));
         // PPF 3.0 cannot shorten a file: the undo puts zeros where the patch added bytes, and
         // finds nothing to do when the added bytes were zeros and nothing else changed.
         auto undone = ppf::undo(at("map.bin"), at("p.ppf"));
@@ -360,7 +361,7 @@ void checkMake(const Bytes& changes, const Bytes& map)
         back.resize(modded.size(), 0);
         const auto expected = back == modded ? ppf::Status::NothingToDo : ppf::Status::Done;
         if (undone.status != expected || readFile(at("map.bin")) != back)
-            failure("a made patch does not undo: " + undone.message);
+            failure(std::string("a made patch does not undo: ") + ppf::codeName(undone.code));
     }
     for (const char* f : {"unmodded.bin", "modded.bin", "map.bin", "p.ppf"})
         ::unlink(at(f).c_str());

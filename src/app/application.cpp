@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "bigfile.h"
 #include "config.h"
 #include "frmEINI.h"
 #include "frmHelp.h"
@@ -14,6 +15,7 @@
 #include "frmSetup.h"
 #include "mapbackup.h"
 #include "ppftools.h"
+#include "qtpath.h"
 #include "quickaccess.h"
 #include "updatecheck.h"
 
@@ -51,6 +53,11 @@ Application::~Application()
 
 void Application::start()
 {
+    // Work files that a killed Brindle or brindle-ppf left beside the settings and the map
+    // backup. One look at each folder (bench_sweep): nothing a user would notice at start-up.
+    const std::string folder = fileio::filePath(config::programFolder());
+    fileio::removeStaleWorkFiles(folder);
+    fileio::removeStaleWorkFiles(fileio::joinPath(folder, "Resources"));
     main_->Form_Load();
     main_->show();
 }

@@ -1,6 +1,5 @@
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include "singleinstance.h"
@@ -11,9 +10,8 @@ QString SingleInstance::serverName(const QString& dataFolder)
 {
     // The runtime folder is the user's own (mode 0700), so no one else can take or reach the name.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QByteArray key =
-        QFile::encodeName(QDir(dataFolder).canonicalPath().isEmpty() ? QDir::cleanPath(dataFolder)
-                                                                     : QDir(dataFolder).canonicalPath());
+    const QString folder = QDir(dataFolder).canonicalPath();
+    const QByteArray key = (folder.isEmpty() ? QDir::cleanPath(dataFolder) : folder).toUtf8();
     const QString name =
         QStringLiteral("brindle-") +
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));

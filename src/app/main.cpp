@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -13,6 +12,7 @@
 #include "config.h"
 #include "desktop.h"
 #include "qtdialogs.h"
+#include "qtpath.h"
 #include "qtservices.h"
 #include "singleinstance.h"
 #include "translations.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         brindle::tell(dialogs, nullptr, data.problem, brindle::Icon::Critical);
         return kFailed;
     }
-    brindle::config::setProgramFolder(QFile::encodeName(data.path).toStdString());
+    brindle::config::setProgramFolder(brindle::fileio::filePath(data.path));
 
     std::unique_ptr<brindle::Application> brindleApp;
     brindle::SingleInstance instance(brindle::SingleInstance::serverName(data.path));

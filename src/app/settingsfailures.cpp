@@ -1,8 +1,9 @@
 #include "settingsfailures.h"
 
 #include <QDir>
-#include <QFile>
 #include <cstdio>
+
+#include "qtpath.h"
 
 namespace brindle {
 
@@ -10,7 +11,7 @@ namespace {
 
 QString shownPath(const std::string& path)
 {
-    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+    return QDir::toNativeSeparators(fileio::qtPath(path));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "config.h"
 
 #include <QDir>
-#include <QFile>
 #include <cstdint>
 
 #include "modINI.h"
 #include "profilestore.h"
+#include "qtpath.h"
 
 namespace brindle::config {
 
@@ -70,7 +70,7 @@ void setProgramFolder(const std::string& nativeBytes)
 
 QString programFolder()
 {
-    return QFile::decodeName(QByteArray::fromStdString(settings::programFolder()));
+    return fileio::qtPath(settings::programFolder());
 }
 
 QString programPath(const QString& relative)
@@ -84,8 +84,7 @@ QString programPath(const QString& relative)
 
 QString settingsFilePath()
 {
-    return QFile::decodeName(
-        QByteArray::fromStdString(settings::profilePath(settings::programFolder(), keys::kSettingsFile)));
+    return fileio::qtPath(settings::profilePath(settings::programFolder(), keys::kSettingsFile));
 }
 
 QString settingsBackupPath()

@@ -1,7 +1,6 @@
 #include "wholefile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -13,16 +12,12 @@
 #include "config.h"
 #include "fileio.h"
 #include "profilestore.h"
+#include "qtpath.h"
 #include "textcase.h"
 
 namespace brindle::config {
 
 namespace {
-
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 std::string_view view(const QByteArray& bytes)
 {
@@ -81,7 +76,7 @@ std::optional<QByteArray> toCodePage(QStringView line)
 WholeFile readWholeFile(const QString& path)
 {
     WholeFile result;
-    const std::string native = nativePath(path);
+    const std::string native = fileio::filePath(path);
     const fileio::StatResult st = fileio::statFile(native);
     if (st.status == fileio::StatStatus::Missing)
         return result;
@@ -106,18 +101,54 @@ bool replaceWholeFile(const QString& path, const QByteArray& bytes, QString& err
         target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
     }
     fileio::Error why;
-    if (!fileio::replaceFileAtomically(nativePath(target), view(bytes), why)) {
+    if (!fileio::replaceFileAtomically(fileio::filePath(target), view(bytes), why)) {
         error = QString::fromStdString(why.reason);
         return false;
     }
     return true;
 }
 
+namespace {
+
+// The lock WriteINI takes around its read, change and rename of the settings file.
+bool lockSettings(fileio::UpdateLock& lock, const QString& path, QString& error)
+{
+    fileio::Error why;
+    if (lock.acquire(fileio::filePath(path), why))
+        return true;
+    error = QString::fromStdString(why.reason);
+    return false;
+}
+
+} // namespace
+
 bool replaceSettingsFile(const QByteArray& bytes, QString& error)
 {
-    const bool replaced = replaceWholeFile(settingsFilePath(), bytes, error);
+    const QString path = settingsFilePath();
+    fileio::UpdateLock lock;
+    if (!lockSettings(lock, path, error))
+        return false;
+    const bool replaced = replaceWholeFile(path, bytes, error);
     settings::clearProfileCache();
     return replaced;
+}
+
+SaveOutcome saveSettingsFile(const WholeFile& seen, const QByteArray& bytes, const QString& backupPath,
+                             QString& error)
+{
+    const QString path = settingsFilePath();
+    fileio::UpdateLock lock;
+    if (!lockSettings(lock, path, error))
+        return SaveOutcome::Failed;
+    // Read again under the lock: what the caller saw may have been rewritten since.
+    const WholeFile current = readWholeFile(path);
+    if (current.state != seen.state || current.bytes != seen.bytes)
+        return SaveOutcome::Changed;
+    if (current.state == FileState::Read && !replaceWholeFile(backupPath, current.bytes, error))
+        return SaveOutcome::BackupFailed;
+    const bool replaced = replaceWholeFile(path, bytes, error);
+    settings::clearProfileCache();
+    return replaced ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 QString unusableSettings(const QByteArray& bytes)

@@ -31,8 +31,24 @@ WholeFile readWholeFile(const QString& path);
 // and its target is replaced. False with a reason when the file was left as it was.
 bool replaceWholeFile(const QString& path, const QByteArray& bytes, QString& error);
 
-// The same for Settings.ini; the store then forgets what it had read of the file.
+// The same for Settings.ini, under the update lock that every settings write takes, so that no
+// write from this or another process is lost between its look at the file and its rename. The
+// store then forgets what it had read of the file.
 bool replaceSettingsFile(const QByteArray& bytes, QString& error);
+
+enum class SaveOutcome
+{
+    Saved,
+    Changed,      // the file no longer is what the caller saw: nothing was written
+    BackupFailed, // the backup copy could not be written: nothing else was
+    Failed        // the settings file was left as it was
+};
+
+// The editor's save: under the same update lock, Settings.ini must still be what the caller saw
+// (`seen`); then it goes to `backupPath` whole (when there is a file) and `bytes` take its place.
+// Nothing another program writes can come between that look and the replacement.
+SaveOutcome saveSettingsFile(const WholeFile& seen, const QByteArray& bytes, const QString& backupPath,
+                             QString& error);
 
 // Why Brindle could not use these bytes as its settings file, or "" when it can: larger than
 // the store reads (with room left for the editor's flag), or not text at all (a NUL or another

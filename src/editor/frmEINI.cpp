@@ -139,44 +139,53 @@ void frmEINI::mnuSave_Click()
         return;
     }
     // The backup first, as a whole new file; the settings file is replaced only once it is safe.
-    const config::WholeFile current = config::readWholeFile(settingsPath);
-    if (current.state == config::FileState::Failed) {
-        fail(tr("The settings file %1 cannot be read, so no backup of it could be made. Nothing was saved.")
-                 .arg(QDir::toNativeSeparators(settingsPath)),
-             current.error);
-        return;
-    }
-    // Another program, or the setup window, may have written the file since it was shown here:
-    // its change is not lost without the user choosing so.
-    if (!unchangedSinceLoad(current)) {
-        const Answer choice = dialogs_.messageBox(
-            this, Message{tr("The settings file %1 was changed by another program, or by the setup window, "
-                             "since it was opened here.\n\nYes: save your text over it; the changed file "
-                             "is kept as the backup copy.\nNo: show the changed file here instead; your "
-                             "edits are dropped and nothing is saved.")
-                              .arg(QDir::toNativeSeparators(settingsPath)),
-                          Buttons::YesNo,
-                          Icon::Exclamation,
-                          {},
-                          {}});
-        if (choice != Answer::Yes) {
-            Form_Load();
+    // Both happen under the settings' update lock; when another program wrote the file since it
+    // was looked at here, it is looked at again.
+    for (;;) {
+        const config::WholeFile current = config::readWholeFile(settingsPath);
+        if (current.state == config::FileState::Failed) {
+            fail(tr("The settings file %1 cannot be read, so no backup of it could be made. Nothing was "
+                    "saved.")
+                     .arg(QDir::toNativeSeparators(settingsPath)),
+                 current.error);
             return;
         }
-    }
-    QString error;
-    if (current.state == config::FileState::Read &&
-        !config::replaceWholeFile(backupPath, current.bytes, error)) {
-        fail(tr("The backup copy %1 cannot be written. Nothing was saved.")
-                 .arg(QDir::toNativeSeparators(backupPath)),
-             error);
-        return;
-    }
-    if (!config::replaceSettingsFile(bytes, error)) {
-        fail(tr("The settings file %1 cannot be written; it was left as it was.")
-                 .arg(QDir::toNativeSeparators(settingsPath)),
-             error);
-        return;
+        // Another program, or the setup window, may have written the file since it was shown
+        // here: its change is not lost without the user choosing so.
+        if (!unchangedSinceLoad(current)) {
+            const Answer choice = dialogs_.messageBox(
+                this, Message{tr("The settings file %1 was changed by another program, or by the setup "
+                                 "window, since it was opened here.\n\nYes: save your text over it; the "
+                                 "changed file is kept as the backup copy.\nNo: show the changed file here "
+                                 "instead; your edits are dropped and nothing is saved.")
+                                  .arg(QDir::toNativeSeparators(settingsPath)),
+                              Buttons::YesNo,
+                              Icon::Exclamation,
+                              {},
+                              {}});
+            if (choice != Answer::Yes) {
+                Form_Load();
+                return;
+            }
+        }
+        QString error;
+        switch (config::saveSettingsFile(current, bytes, backupPath, error)) {
+        case config::SaveOutcome::Saved:
+            break;
+        case config::SaveOutcome::Changed:
+            continue;
+        case config::SaveOutcome::BackupFailed:
+            fail(tr("The backup copy %1 cannot be written. Nothing was saved.")
+                     .arg(QDir::toNativeSeparators(backupPath)),
+                 error);
+            return;
+        case config::SaveOutcome::Failed:
+            fail(tr("The settings file %1 cannot be written; it was left as it was.")
+                     .arg(QDir::toNativeSeparators(settingsPath)),
+                 error);
+            return;
+        }
+        break;
     }
     config::write(config::kIniBackedUp, QStringLiteral("Yes"));
     finish();

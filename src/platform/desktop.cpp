@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdlib>
 
 #include "fileio.h"
+#include "qtpath.h"
 
 namespace brindle {
 
@@ -41,12 +41,13 @@ QString executableFolder(QString& problem)
     if (!bytes) {
         problem = QCoreApplication::translate("brindle::Desktop",
                                               "Brindle cannot tell which folder it was started from: %1")
-                      .arg(QString::fromLocal8Bit(error.reason.c_str()));
+                      .arg(QString::fromStdString(error.reason));
         return {};
     }
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(*bytes));
-    // A name that does not come back as the same bytes would lead to another folder's files.
-    if (QFile::encodeName(folder).toStdString() != *bytes) {
+    const QString folder = fileio::qtPath(*bytes);
+    // A name that is not UTF-8 does not come back as the same bytes and would lead to another
+    // folder's files.
+    if (fileio::filePath(folder) != *bytes) {
         problem = QCoreApplication::translate(
                       "brindle::Desktop",
                       "Brindle cannot work from the folder \"%1\": its name is not valid text on this "

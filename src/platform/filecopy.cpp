@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "background.h"
 #include "bigfile.h"
+#include "qtpath.h"
 #include "trash.h"
 
 namespace brindle {
@@ -20,12 +20,12 @@ struct Texts
 
 std::string filePath(const QString& path)
 {
-    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+    return fileio::filePath(QDir::toNativeSeparators(path));
 }
 
 QString said(const std::string& reason)
 {
-    return QFile::decodeName(QByteArray::fromStdString(reason));
+    return QString::fromStdString(reason);
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -36,7 +36,7 @@ bool sameFile(const QString& a, const QString& b)
 
 // The copy that replaces a file only after that file went to the trash.
 fileio::Result copyOverTrashed(const QString& from, const QString& to, const fileio::Progress& progress,
-                                QString& trashProblem)
+                               QString& trashProblem)
 {
     fileio::Result r;
     auto failed = [&r] {
@@ -85,7 +85,7 @@ FileResult copyNow(const QString& from, const QString& to, bool trashReplaced,
     }
     QString trashProblem;
     const fileio::Result r = trashReplaced ? copyOverTrashed(from, to, progress, trashProblem)
-                                            : fileio::durableCopy(filePath(from), filePath(to), progress);
+                                           : fileio::durableCopy(filePath(from), filePath(to), progress);
     switch (r.outcome) {
     case fileio::Outcome::Done:
         result.ok = true;
@@ -95,9 +95,10 @@ FileResult copyNow(const QString& from, const QString& to, bool trashReplaced,
         result.error = Texts::tr("The copy was cancelled; %1 is as it was.").arg(shownTo);
         break;
     case fileio::Outcome::Failed:
-        result.error = !trashProblem.isEmpty()
-                           ? Texts::tr("Cannot move %1 to the trash: %2").arg(shownTo, trashProblem)
-                           : Texts::tr("Cannot copy %1 to %2: %3").arg(shownFrom, shownTo, said(r.error.reason));
+        result.error =
+            !trashProblem.isEmpty()
+                ? Texts::tr("Cannot move %1 to the trash: %2").arg(shownTo, trashProblem)
+                : Texts::tr("Cannot copy %1 to %2: %3").arg(shownFrom, shownTo, said(r.error.reason));
         break;
     }
     return result;

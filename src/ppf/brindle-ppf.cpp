@@ -112,12 +112,6 @@ brindle::ppf::Progress makeProgress(bool show)
     };
 }
 
-int report(const brindle::ppf::Report& r)
-{
-    (r.ok() || r.status == brindle::ppf::Status::NothingToDo ? std::cout : std::cerr) << r.message << "\n";
-    return exitFor(r.status);
-}
-
 std::string hex(std::uint64_t v)
 {
     std::ostringstream s;
@@ -125,11 +119,163 @@ std::string hex(std::uint64_t v)
     return s.str();
 }
 
+std::string versionText(brindle::ppf::Version v)
+{
+    return "PPF " + std::to_string(static_cast<int>(v)) + ".0";
+}
+
+std::string recordsText(std::uint64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+// What is wrong with a damaged patch.
+std::string damage(const brindle::ppf::Report& r)
+{
+    using brindle::ppf::Code;
+    const std::string version = versionText(r.patch.version);
+    const std::string record =
+        "record " + std::to_string(r.record) + " (at byte " + std::to_string(r.at) + ")";
+    const std::string ambiguous = "; where its records end is ambiguous, so it is not used";
+    switch (r.code) {
+    case Code::NotAPatch:
+        return "it is not a PPF patch: it does not begin with PPF10, PPF20 or PPF30";
+    case Code::HeaderCutShort:
+    case Code::BlockCutShort:
+        return std::string("it ends inside its ") +
+               (r.code == Code::HeaderCutShort ? "header" : "validation block") + " (" +
+               std::to_string(r.found) + " of " + std::to_string(r.expected) + " bytes)";
+    case Code::EncodingMismatch:
+        return "its header is inconsistent: it begins as " + version + " but its encoding byte is " +
+               std::to_string(r.found) + " (" + version + " has " +
+               std::to_string(static_cast<int>(r.patch.version) - 1) + ")";
+    case Code::FlagsDamaged:
+        return "its header is damaged: the validation and undo flags must be 0 or 1, they are " +
+               std::to_string(r.found) + " and " + std::to_string(r.found2);
+    case Code::UnknownImageType:
+        return "its validation block is for an unknown image type (" + std::to_string(r.found) +
+               "), so it cannot be checked";
+    case Code::DizLengthWidth:
+        return "its FILE_ID.DIZ area ends in a length field of " + std::to_string(r.found) +
+               " bytes, where " + version + " has " + std::to_string(r.expected) + ambiguous;
+    case Code::DizLengthMismatch:
+        return "its FILE_ID.DIZ area gives a text length of " + std::to_string(r.found) +
+               " bytes that does not lead to the area's beginning" + ambiguous;
+    case Code::DizUnclosed:
+        return record + " is the start of a FILE_ID.DIZ area whose end is missing or damaged";
+    case Code::RecordCutShort:
+        return record + " is cut short: " +
+               (r.expected ? "it needs " + std::to_string(r.expected) + " bytes, " : std::string()) +
+               "the records end " + std::to_string(r.found) + " bytes after its start";
+    default:
+        return brindle::ppf::codeName(r.code);
+    }
+}
+
+// The report in words, for `command`.
+std::string describe(const brindle::ppf::Report& r, const std::string& command)
+{
+    using brindle::ppf::Code;
+    const bool undoing = command == "undo";
+    const std::string& file = r.file;
+    switch (r.code) {
+    case Code::Applied:
+    case Code::Undone:
+        return std::string(undoing ? "Undone" : "Patched") + ": " + recordsText(r.records) + " of the " +
+               versionText(r.patch.version) + " patch" +
+               (r.patch.description.empty() ? std::string() : " \"" + r.patch.description + "\"") + " " +
+               (undoing ? "undone on " : "applied to ") + file + ".";
+    case Code::Made:
+        return "Made " + file + ": " + recordsText(r.records) +
+               (r.found > 0 ? ", " + std::to_string(r.found) + " bytes added at the end" : std::string()) +
+               ".";
+    case Code::Described:
+        return versionText(r.patch.version) + " patch: " + recordsText(r.records) + ".";
+    case Code::NoChanges:
+        return "The patch holds no changes: the map was not touched.";
+    case Code::AlreadyApplied:
+        return "The map is already patched: it holds every byte of this patch.";
+    case Code::AlreadyUndone:
+        return "The map already holds the bytes from before the patch: nothing to undo.";
+    case Code::SameFiles:
+        return "The two files are the same: no patch was written.";
+    case Code::Cancelled:
+        return command == "make" ? "Cancelled: no patch was written." : "Cancelled: the map was not changed.";
+    case Code::NotAPatch:
+    case Code::HeaderCutShort:
+    case Code::BlockCutShort:
+    case Code::EncodingMismatch:
+    case Code::FlagsDamaged:
+    case Code::UnknownImageType:
+    case Code::DizLengthWidth:
+    case Code::DizLengthMismatch:
+    case Code::DizUnclosed:
+    case Code::RecordCutShort:
+        return "The patch " + file + (command == "info" ? " cannot be used: " : " was not used: ") +
+               damage(r) + ".";
+    case Code::NoUndoData:
+        return "The patch " + file + " holds no undo data (" + versionText(r.patch.version) +
+               (r.patch.version == brindle::ppf::Version::Ppf3 ? " made without undo" : "") +
+               "), so it cannot be undone.";
+    case Code::MapNotChangeable:
+        return "The map " + file + " cannot be changed: " + r.reason + ".";
+    case Code::SizeMismatch:
+        return "The patch does not fit this map: it was made for a file of " + std::to_string(r.expected) +
+               " bytes, " + file + " has " + std::to_string(r.found) + ".";
+    case Code::SafetyCopyIsMap:
+        return "The safety copy cannot be the map itself (" + file + ").";
+    case Code::RecordPastEnd:
+        return "The patch does not fit this map: record " + std::to_string(r.record) + " writes at byte " +
+               std::to_string(r.at) + " (" + hex(r.at) + "), past the end of the map (" +
+               std::to_string(r.found) + " bytes).";
+    case Code::ValidationFailed:
+        return "The patch does not fit this map: the 1024 bytes at " + hex(r.at) +
+               (undoing ? " would not be" : " are not") +
+               " those of the file the patch was made from (validation failed).";
+    case Code::DescriptionTooLong:
+    case Code::FileIdDizTooLong:
+        return std::string(r.code == Code::DescriptionTooLong ? "The description" : "The FILE_ID.DIZ text") +
+               " is " + std::to_string(r.found) + " bytes long; a patch holds at most " +
+               std::to_string(r.expected) + ".";
+    case Code::BadImageType:
+        return "The image type must be 0 (BIN) or 1 (GI).";
+    case Code::ModdedShorter:
+        return "The modded file (" + std::to_string(r.found) + " bytes) is shorter than the unmodded one (" +
+               std::to_string(r.expected) + " bytes): a PPF 3.0 patch cannot make a file shorter.";
+    case Code::PatchOverInput:
+        return "The patch cannot be written over " + file + ".";
+    case Code::FileError:
+        return r.reason;
+    case Code::PatchEndedEarly:
+        return "the patch " + file + " ended early while it was read";
+    case Code::PatchChanged:
+        return "The patch changed while it was applied.";
+    case Code::MapChangedSize:
+        return file + " changed its size while it was copied.";
+    case Code::FilesChangedSize:
+        return "The files changed their size while they were read.";
+    case Code::NoSpace:
+        return "Not enough free space beside " + file +
+               " for the patched copy: " + std::to_string(r.expected / (1024 * 1024) + 1) + " MB needed, " +
+               std::to_string(r.found / (1024 * 1024)) + " MB free.";
+    case Code::SafetyCopyFailed:
+        return "Cannot make the safety copy: " + r.reason;
+    }
+    return brindle::ppf::codeName(r.code);
+}
+
+int report(const brindle::ppf::Report& r, const std::string& command)
+{
+    (r.ok() || r.status == brindle::ppf::Status::NothingToDo ? std::cout : std::cerr)
+        << describe(r, command) << "\n";
+    return exitFor(r.status);
+}
+
 int showInfo(const std::string& patch)
 {
     auto r = brindle::ppf::info(patch);
     if (!r.ok())
-        return report(r);
+        return report(r, "info");
     const auto& p = r.patch;
     std::cout << "Version:      PPF " << static_cast<int>(p.version) << ".0\n"
               << "Description:  " << p.description << "\n";
@@ -271,13 +417,14 @@ int main(int argc, char** argv)
             return usage(command + " needs a map and a patch");
         applyOptions.progress = makeProgress(progress);
         return report(command == "apply" ? brindle::ppf::apply(files[0], files[1], applyOptions)
-                                         : brindle::ppf::undo(files[0], files[1], applyOptions));
+                                         : brindle::ppf::undo(files[0], files[1], applyOptions),
+                      command);
     }
     if (command == "make") {
         if (files.size() != 3)
             return usage("make needs the unmodded file, the modded file and the patch to write");
         makeOptions.progress = makeProgress(progress);
-        return report(brindle::ppf::make(files[0], files[1], files[2], makeOptions));
+        return report(brindle::ppf::make(files[0], files[1], files[2], makeOptions), command);
     }
     if (command == "info") {
         if (files.size() != 1)

@@ -53,14 +53,75 @@ struct PatchInfo
     std::uint64_t records = 0;              // counted by info()
 };
 
+// What happened, for the caller to put into words: the library builds no sentences. The fields
+// a code fills are listed beside it; `patch` holds what the patch's header says once it could
+// be read.
+enum class Code
+{
+    // Done
+    Applied,   // file: the map; records
+    Undone,    // file: the map; records
+    Made,      // file: the patch; records; found: bytes added past the unmodded file's end
+    Described, // records (info)
+               // NothingToDo
+    NoChanges,      // the patch holds no records
+    AlreadyApplied, // the map holds every byte of the patch
+    AlreadyUndone,  // the map holds the bytes from before the patch
+    SameFiles,      // make: the two files are the same
+               // Cancelled
+    Cancelled,
+    // Refused: a damaged patch. file: the patch
+    NotAPatch,         // it does not begin with PPF10, PPF20 or PPF30
+    HeaderCutShort,    // found: bytes there; expected: bytes the header needs
+    BlockCutShort,     // the validation block: found, expected as above
+    EncodingMismatch,  // patch.version as it begins; found: its encoding byte
+    FlagsDamaged,      // found: the validation flag; found2: the undo flag (each must be 0 or 1)
+    UnknownImageType,  // found: the image type of its validation block
+    DizLengthWidth,    // found: the width of its FILE_ID.DIZ length field; expected: the version's
+    DizLengthMismatch, // found: the FILE_ID.DIZ length, which does not lead back to the area's start
+    DizUnclosed,       // record, at: a FILE_ID.DIZ area begins there without a sound end
+    RecordCutShort,    // record, at; found: bytes left; expected: bytes the record needs (0: its head)
+                    // Refused: the patch does not fit the map, or the map may not be changed
+    NoUndoData,       // undo of a patch without undo data (patch.version, patch.hasUndo)
+    MapNotChangeable, // file: the map; reason
+    SizeMismatch,     // PPF 2.0: file: the map; expected: the size the patch was made for; found: the map's
+    SafetyCopyIsMap,  // file: the safety copy's path
+    RecordPastEnd,    // record; at: where it writes; found: the map's size up to it
+    ValidationFailed, // at: where the 1024 bytes lie (for an undo: as they would be after it)
+                      // Refused: make
+    DescriptionTooLong, // found: its length; expected: kMaxDescription
+    FileIdDizTooLong,   // found: its length; expected: kMaxFileIdDiz
+    BadImageType,       // found: the image type asked for
+    ModdedShorter,      // found: the modded file's size; expected: the unmodded file's
+    PatchOverInput,     // file: the input the patch would be written over
+                    // Failed: nothing changed
+    FileError,        // reason: the file services' words (they name the file where it is not obvious)
+    PatchEndedEarly,  // file: the patch, shorter than when it was opened
+    PatchChanged,     // the patch changed while it was applied
+    MapChangedSize,   // file: the map, whose size changed while it was copied
+    FilesChangedSize, // make: the files changed their size while they were read
+    NoSpace,          // file: the map; expected: bytes needed beside it; found: bytes free
+    SafetyCopyFailed  // reason
+};
+
 struct Report
 {
     Status status = Status::Done;
-    std::string message;       // one plain sentence: what was done, or why nothing was
-    PatchInfo patch;           // what the patch says, once its header could be read
-    std::uint64_t records = 0; // records applied, undone or written
+    Code code = Code::Described;
+    std::string file;           // the file concerned, as the caller named it
+    std::string reason;         // the file services' words, where the code says so
+    std::uint64_t record = 0;   // the record concerned, counted from 1
+    std::uint64_t at = 0;       // a byte offset, in the patch for a record's damage, else in the map
+    std::uint64_t found = 0;    // a number as it is
+    std::uint64_t expected = 0; // a number as it should be
+    std::uint64_t found2 = 0;   // a second number as it is
+    PatchInfo patch;            // what the patch says, once its header could be read
+    std::uint64_t records = 0;  // records applied, undone, written or counted
     bool ok() const { return status == Status::Done; }
 };
+
+// The code's name in the source ("RecordPastEnd"), for logs and tests; not a text for users.
+const char* codeName(Code code);
 
 struct ApplyOptions
 {

@@ -18,32 +18,24 @@ using namespace detail;
 
 constexpr std::uint64_t kReportEvery = 256 * 1024;
 
-Report finish(Report r, Status status, std::string message)
+Report finish(Report r, Status status, Code code)
 {
     r.status = status;
-    r.message = std::move(message);
+    r.code = code;
     return r;
 }
 
-std::string versionText(Version v)
+// A file that could not be read or written, in the file services' words.
+Report failed(Report r, const fileio::Error& error)
 {
-    return "PPF " + std::to_string(static_cast<int>(v)) + ".0";
+    r.reason = error.reason;
+    return finish(std::move(r), Status::Failed, Code::FileError);
 }
 
-std::string quotedDescription(const PatchInfo& info)
+Report failedAbout(Report r, Code code, const std::string& file)
 {
-    return info.description.empty() ? std::string() : " \"" + info.description + "\"";
-}
-
-std::string hex(std::uint64_t v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    do {
-        s.insert(s.begin(), digits[v & 15]);
-        v >>= 4;
-    } while (v);
-    return "0x" + s;
+    r.file = file;
+    return finish(std::move(r), Status::Failed, code);
 }
 
 // Tells the caller how far the work is; false once it asked to stop.
@@ -157,22 +149,31 @@ void overlay(std::array<unsigned char, kBlockSize>& area, std::uint64_t areaOffs
 }
 
 // Opens a patch and reads its layout; the report to give at once when either fails.
-std::optional<Report> openPatch(const std::string& patchPath, fileio::InputFile& patch, Layout& layout,
-                                const std::string& refusal)
+std::optional<Report> openPatch(const std::string& patchPath, fileio::InputFile& patch, Layout& layout)
 {
     fileio::Error error;
     if (!patch.open(patchPath, error))
-        return finish({}, Status::Failed, error.reason);
-    switch (readLayout(patch, layout, error)) {
+        return failed({}, error);
+    Report problem;
+    switch (readLayout(patch, layout, problem)) {
     case ReadStatus::Ok:
         return std::nullopt;
     case ReadStatus::Malformed:
-        return finish({}, Status::Refused,
-                      "The patch " + patchPath + " " + refusal + ": " + error.reason + ".");
+        problem.status = Status::Refused;
+        return problem;
     case ReadStatus::IoError:
-        return finish({}, Status::Failed, error.reason);
+        problem.status = Status::Failed;
+        return problem;
     }
     return std::nullopt;
+}
+
+// The reader's report of a damaged or unreadable record, with what was known before.
+Report recordProblem(const Report& r, Report problem, RecordReader::Next next)
+{
+    problem.patch = r.patch;
+    problem.status = next == RecordReader::Next::Malformed ? Status::Refused : Status::Failed;
+    return problem;
 }
 
 Report run(const std::string& mapPathGiven, const std::string& patchPath, const ApplyOptions& options,
@@ -182,33 +183,34 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
     fileio::Error error;
     fileio::InputFile patch;
     Layout layout;
-    if (std::optional<Report> failed = openPatch(patchPath, patch, layout, "was not used"))
-        return *failed;
+    if (std::optional<Report> problem = openPatch(patchPath, patch, layout))
+        return *problem;
     r.patch = layout.info;
-    if (undoing && !layout.undo)
-        return finish(r, Status::Refused,
-                      "The patch " + patchPath + " holds no undo data (" + versionText(layout.info.version) +
-                          (layout.info.version == Version::Ppf3 ? " made without undo" : "") +
-                          "), so it cannot be undone.");
+    if (undoing && !layout.undo) {
+        r.file = patchPath;
+        return finish(r, Status::Refused, Code::NoUndoData);
+    }
 
     auto resolved = fileio::resolvePath(mapPathGiven, error);
     if (!resolved)
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
     const std::string mapPath = *resolved; // a link to a map patches the map, not the link
     fileio::InputFile map;
     if (!map.open(mapPath, error))
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
+    r.file = mapPathGiven;
     // The patched map replaces this one: never one the user may not change, nor one that would
     // change owner.
-    if (!fileio::mayReplace(mapPath, error))
-        return finish(r, Status::Refused,
-                      "The map " + mapPathGiven + " cannot be changed: " + error.reason + ".");
+    if (!fileio::mayReplace(mapPath, error)) {
+        r.reason = error.reason;
+        return finish(r, Status::Refused, Code::MapNotChangeable);
+    }
     const std::uint64_t mapSize = map.size();
-    if (layout.info.inputSize && *layout.info.inputSize != mapSize)
-        return finish(r, Status::Refused,
-                      "The patch does not fit this map: it was made for a file of " +
-                          std::to_string(*layout.info.inputSize) + " bytes, " + mapPathGiven + " has " +
-                          std::to_string(mapSize) + ".");
+    if (layout.info.inputSize && *layout.info.inputSize != mapSize) {
+        r.expected = *layout.info.inputSize;
+        r.found = mapSize;
+        return finish(r, Status::Refused, Code::SizeMismatch);
+    }
 
     std::string safetyCopy;
     bool safetyBesideMap = false;
@@ -216,27 +218,30 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
         safetyCopy = options.safetyCopy;
         fileio::Error ignored;
         if (auto existing = fileio::resolvePath(safetyCopy, ignored)) {
-            if (*existing == mapPath)
-                return finish(r, Status::Refused,
-                              "The safety copy cannot be the map itself (" + safetyCopy + ").");
+            if (*existing == mapPath) {
+                r.file = safetyCopy;
+                return finish(r, Status::Refused, Code::SafetyCopyIsMap);
+            }
             safetyCopy = *existing;
         }
         auto same = fileio::sameFileSystem(mapPath, safetyCopy, error);
-        if (!same)
-            return finish(r, Status::Failed, "Cannot make the safety copy: " + error.reason);
+        if (!same) {
+            r.reason = error.reason;
+            return finish(r, Status::Failed, Code::SafetyCopyFailed);
+        }
         safetyBesideMap = *same;
     }
 
     const std::uint64_t area = layout.recordsEnd - layout.recordsBegin;
     Meter meter(options.progress, 2 * area + mapSize + (safetyCopy.empty() || safetyBesideMap ? 0 : mapSize));
-    const char* cancelled = "Cancelled: the map was not changed.";
+    const Status cancelled = Status::Cancelled;
     if (!meter.at(0))
-        return finish(r, Status::Cancelled, cancelled);
+        return finish(r, cancelled, Code::Cancelled);
 
     // Everything is checked before anything is written.
     std::array<unsigned char, kBlockSize> blockArea{};
     if (layout.hasBlock && !readBlockArea(map, layout.blockOffset, blockArea, error))
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
     std::uint64_t end = mapSize; // grows as records append to the map
     bool holdsAll = true;
     bool inOrder = true; // each record after the one before, none overlapping
@@ -245,20 +250,19 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
         RecordReader reader(patch, layout);
         MapWindow window(map);
         Record rec;
+        Report problem;
         for (;;) {
-            auto next = reader.next(rec, error);
+            auto next = reader.next(rec, problem);
             if (next == RecordReader::Next::End)
                 break;
-            if (next == RecordReader::Next::Malformed)
-                return finish(r, Status::Refused,
-                              "The patch " + patchPath + " was not used: " + error.reason + ".");
-            if (next == RecordReader::Next::IoError)
-                return finish(r, Status::Failed, error.reason);
-            if (rec.offset > end)
-                return finish(r, Status::Refused,
-                              "The patch does not fit this map: record " + std::to_string(reader.count()) +
-                                  " writes at byte " + std::to_string(rec.offset) + " (" + hex(rec.offset) +
-                                  "), past the end of the map (" + std::to_string(end) + " bytes).");
+            if (next != RecordReader::Next::Record)
+                return recordProblem(r, problem, next);
+            if (rec.offset > end) {
+                r.record = reader.count();
+                r.at = rec.offset;
+                r.found = end;
+                return finish(r, Status::Refused, Code::RecordPastEnd);
+            }
             end = std::max(end, rec.offset + rec.length);
             inOrder = inOrder && rec.offset >= lastEnd;
             lastEnd = rec.offset + rec.length;
@@ -266,55 +270,53 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
             if (holdsAll) {
                 auto holds = window.holds(rec.offset, wanted, rec.length, error);
                 if (!holds)
-                    return finish(r, Status::Failed, error.reason);
+                    return failed(r, error);
                 holdsAll = *holds;
             }
             if (undoing && layout.hasBlock)
                 overlay(blockArea, layout.blockOffset, rec, rec.old);
             if (!meter.maybeAt(reader.consumed()))
-                return finish(r, Status::Cancelled, cancelled);
+                return finish(r, cancelled, Code::Cancelled);
         }
         r.records = reader.count();
     }
     if (holdsAll) {
         if (r.records == 0)
-            return finish(r, Status::NothingToDo, "The patch holds no changes: the map was not touched.");
-        return finish(r, Status::NothingToDo,
-                      undoing ? "The map already holds the bytes from before the patch: nothing to undo."
-                              : "The map is already patched: it holds every byte of this patch.");
+            return finish(r, Status::NothingToDo, Code::NoChanges);
+        return finish(r, Status::NothingToDo, undoing ? Code::AlreadyUndone : Code::AlreadyApplied);
     }
-    if (layout.hasBlock && blockArea != layout.block)
-        return finish(r, Status::Refused,
-                      "The patch does not fit this map: the 1024 bytes at " + hex(layout.blockOffset) +
-                          (undoing ? " would not be" : " are not") +
-                          " those of the file the patch was made from (validation failed).");
+    if (layout.hasBlock && blockArea != layout.block) {
+        r.at = layout.blockOffset;
+        return finish(r, Status::Refused, Code::ValidationFailed);
+    }
 
     // The result is built beside the map and takes its place in one rename.
     fileio::WorkFile work;
     if (!work.create(mapPath, error))
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
     const bool cloned = work.cloneFrom(map);
     if (!cloned) {
         auto space = fileio::freeSpace(work.destination(), error);
-        if (space && *space < end)
-            return finish(r, Status::Failed,
-                          "Not enough free space beside " + mapPathGiven +
-                              " for the patched copy: " + std::to_string(end / (1024 * 1024) + 1) +
-                              " MB needed, " + std::to_string(*space / (1024 * 1024)) + " MB free.");
+        if (space && *space < end) {
+            r.expected = end;
+            r.found = *space;
+            return finish(r, Status::Failed, Code::NoSpace);
+        }
     }
     {
         RecordReader reader(patch, layout);
         Writer writer(work);
         Record rec;
         std::uint64_t end2 = mapSize;
-        std::string problem;
+        std::optional<Report> problem;
         auto advance = [&] {
-            auto next = reader.next(rec, error);
+            Report p;
+            auto next = reader.next(rec, p);
             if (next == RecordReader::Next::End)
                 return false;
             if (next != RecordReader::Next::Record || rec.offset > end2) {
-                problem = next == RecordReader::Next::IoError ? error.reason
-                                                              : "The patch changed while it was applied.";
+                problem = next == RecordReader::Next::IoError ? recordProblem(r, p, next)
+                                                              : finish(r, Status::Failed, Code::PatchChanged);
                 return false;
             }
             end2 = std::max(end2, rec.offset + rec.length);
@@ -326,14 +328,14 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
             // the apply costs about one copy.
             std::unique_ptr<unsigned char[]> buffer(new unsigned char[fileio::kChunkSize]);
             map.adviseSequential();
-            for (std::uint64_t pos = 0; pos < mapSize && problem.empty();) {
+            for (std::uint64_t pos = 0; pos < mapSize && !problem;) {
                 const std::size_t want =
                     static_cast<std::size_t>(std::min<std::uint64_t>(fileio::kChunkSize, mapSize - pos));
                 auto got = map.readAt(pos, buffer.get(), want, error);
                 if (!got)
-                    return finish(r, Status::Failed, error.reason);
+                    return failed(r, error);
                 if (*got != want)
-                    return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
+                    return failedAbout(r, Code::MapChangedSize, mapPathGiven);
                 const std::uint64_t stop = pos + want;
                 while (have && rec.offset < stop) {
                     const std::uint64_t lo = std::max(rec.offset, pos);
@@ -346,53 +348,50 @@ Report run(const std::string& mapPathGiven, const std::string& patchPath, const 
                     have = advance();
                 }
                 if (!work.writeAt(pos, buffer.get(), want, error))
-                    return finish(r, Status::Failed, error.reason);
+                    return failed(r, error);
                 pos = stop;
                 if (!meter.at(area + pos + reader.consumed()))
-                    return finish(r, Status::Cancelled, cancelled);
+                    return finish(r, cancelled, Code::Cancelled);
             }
         } else if (!cloned) {
             auto copied = work.copyFrom(map, [&](std::uint64_t n) { return meter.at(area + n); });
             if (copied.outcome == fileio::Outcome::Cancelled)
-                return finish(r, Status::Cancelled, cancelled);
+                return finish(r, cancelled, Code::Cancelled);
             if (!copied.ok())
-                return finish(r, Status::Failed, copied.error.reason);
+                return failed(r, copied.error);
             if (work.size() != mapSize)
-                return finish(r, Status::Failed, mapPathGiven + " changed its size while it was copied.");
+                return failedAbout(r, Code::MapChangedSize, mapPathGiven);
         }
         // What is left: every record after a clone or a plain copy, else those past the map's end.
         for (; have; have = advance()) {
             if (!writer.write(rec.offset, undoing ? rec.old : rec.data, rec.length, error))
-                return finish(r, Status::Failed, error.reason);
+                return failed(r, error);
             if (!meter.maybeAt(area + mapSize + reader.consumed()))
-                return finish(r, Status::Cancelled, cancelled);
+                return finish(r, cancelled, Code::Cancelled);
         }
-        if (!problem.empty())
-            return finish(r, Status::Failed, problem);
+        if (problem)
+            return *problem;
         if (!writer.flush(error))
-            return finish(r, Status::Failed, error.reason);
+            return failed(r, error);
     }
     if (!meter.at(2 * area + mapSize))
-        return finish(r, Status::Cancelled, cancelled);
+        return finish(r, cancelled, Code::Cancelled);
     if (!safetyCopy.empty() && !safetyBesideMap) {
         const std::uint64_t before = 2 * area + mapSize;
         auto copied = fileio::durableCopy(
             mapPath, safetyCopy, [&](std::uint64_t done, std::uint64_t) { return meter.at(before + done); });
         if (copied.outcome == fileio::Outcome::Cancelled)
-            return finish(r, Status::Cancelled, cancelled);
-        if (!copied.ok())
-            return finish(r, Status::Failed, "Cannot make the safety copy: " + copied.error.reason);
+            return finish(r, cancelled, Code::Cancelled);
+        if (!copied.ok()) {
+            r.reason = copied.error.reason;
+            return finish(r, Status::Failed, Code::SafetyCopyFailed);
+        }
     }
     // Windows refuses to rename a file over one that is still open.
     map.close();
     if (!work.commit(error, safetyBesideMap ? safetyCopy : std::string()))
-        return finish(r, Status::Failed, error.reason);
-    std::string what = undoing ? "Undone" : "Patched";
-    return finish(r, Status::Done,
-                  what + ": " + std::to_string(r.records) + (r.records == 1 ? " record" : " records") +
-                      " of the " + versionText(layout.info.version) + " patch" +
-                      quotedDescription(layout.info) + " " + (undoing ? "undone on " : "applied to ") +
-                      mapPathGiven + ".");
+        return failed(r, error);
+    return finish(r, Status::Done, undoing ? Code::Undone : Code::Applied);
 }
 
 } // namespace
@@ -403,28 +402,22 @@ Report info(const std::string& patchPath)
     fileio::Error error;
     fileio::InputFile patch;
     Layout layout;
-    if (std::optional<Report> failed = openPatch(patchPath, patch, layout, "cannot be used"))
-        return *failed;
+    if (std::optional<Report> problem = openPatch(patchPath, patch, layout))
+        return *problem;
     r.patch = layout.info;
+    r.file = patchPath;
     RecordReader reader(patch, layout);
     Record rec;
+    Report problem;
     for (;;) {
-        auto next = reader.next(rec, error);
+        auto next = reader.next(rec, problem);
         if (next == RecordReader::Next::End)
             break;
-        if (next == RecordReader::Next::Malformed)
-            return finish(r, Status::Refused,
-                          "The patch " + patchPath + " cannot be used: " + error.reason + ".");
-        if (next == RecordReader::Next::IoError)
-            return finish(r, Status::Failed, error.reason);
+        if (next != RecordReader::Next::Record)
+            return recordProblem(r, problem, next);
     }
     r.records = r.patch.records = reader.count();
-    return finish(r, Status::Done,
-                  versionText(layout.info.version) + " patch" + quotedDescription(layout.info) + ": " +
-                      std::to_string(r.records) + (r.records == 1 ? " record" : " records") +
-                      (layout.info.hasValidation ? ", validation block" : "") +
-                      (layout.info.hasUndo ? ", undo data" : "") +
-                      (layout.info.fileIdDiz ? ", FILE_ID.DIZ" : "") + ".");
+    return finish(r, Status::Done, Code::Described);
 }
 
 Report apply(const std::string& mapPath, const std::string& patchPath, const ApplyOptions& options)

@@ -36,12 +36,12 @@ struct Layout
 enum class ReadStatus
 {
     Ok,
-    Malformed, // reason says what is wrong
-    IoError
+    Malformed, // `problem` says what is wrong: its code and numbers
+    IoError    // `problem` holds FileError or PatchEndedEarly
 };
 
 // Reads the header and finds the FILE_ID.DIZ area.
-ReadStatus readLayout(const fileio::InputFile& patch, Layout& layout, fileio::Error& reason);
+ReadStatus readLayout(const fileio::InputFile& patch, Layout& layout, Report& problem);
 
 struct Record
 {
@@ -65,13 +65,13 @@ public:
     };
 
     RecordReader(const fileio::InputFile& patch, const Layout& layout);
-    Next next(Record& record, fileio::Error& reason);
+    Next next(Record& record, Report& problem);
     // Bytes of the record area consumed so far.
     std::uint64_t consumed() const { return pos_ - layout_.recordsBegin; }
     std::uint64_t count() const { return count_; }
 
 private:
-    bool fill(std::size_t need, fileio::Error& reason, bool& ioError);
+    bool fill(std::size_t need, Report& problem);
 
     const fileio::InputFile& patch_;
     const Layout& layout_;

@@ -16,11 +16,25 @@ using namespace detail;
 
 constexpr unsigned kMaxRecord = 255;
 
-Report finish(Report r, Status status, std::string message)
+Report finish(Report r, Status status, Code code)
 {
     r.status = status;
-    r.message = std::move(message);
+    r.code = code;
     return r;
+}
+
+Report refuse(Report r, Code code, std::uint64_t found, std::uint64_t expected = 0)
+{
+    r.found = found;
+    r.expected = expected;
+    return finish(std::move(r), Status::Refused, code);
+}
+
+// A file that could not be read or written, in the file services' words.
+Report failed(Report r, const fileio::Error& error)
+{
+    r.reason = error.reason;
+    return finish(std::move(r), Status::Failed, Code::FileError);
 }
 
 // Collects the patch's bytes and hands them to the work file in large writes.
@@ -72,38 +86,33 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
 {
     Report r;
     if (options.description.size() > kMaxDescription)
-        return finish(r, Status::Refused,
-                      "The description is " + std::to_string(options.description.size()) +
-                          " bytes long; a patch holds at most " + std::to_string(kMaxDescription) + ".");
+        return refuse(r, Code::DescriptionTooLong, options.description.size(), kMaxDescription);
     if (options.fileIdDiz && options.fileIdDiz->size() > kMaxFileIdDiz)
-        return finish(r, Status::Refused,
-                      "The FILE_ID.DIZ text is " + std::to_string(options.fileIdDiz->size()) +
-                          " bytes long; a patch holds at most " + std::to_string(kMaxFileIdDiz) + ".");
+        return refuse(r, Code::FileIdDizTooLong, options.fileIdDiz->size(), kMaxFileIdDiz);
     if (options.imageType != 0 && options.imageType != 1)
-        return finish(r, Status::Refused, "The image type must be 0 (BIN) or 1 (GI).");
+        return refuse(r, Code::BadImageType, static_cast<std::uint64_t>(options.imageType));
 
     fileio::Error error;
     fileio::InputFile unmodded, modded;
     if (!unmodded.open(unmoddedPath, error) || !modded.open(moddedPath, error))
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
     const std::uint64_t oldSize = unmodded.size();
     const std::uint64_t newSize = modded.size();
     if (newSize < oldSize)
-        return finish(r, Status::Refused,
-                      "The modded file (" + std::to_string(newSize) +
-                          " bytes) is shorter than the unmodded one (" + std::to_string(oldSize) +
-                          " bytes): a PPF 3.0 patch cannot make a file shorter.");
+        return refuse(r, Code::ModdedShorter, newSize, oldSize);
     fileio::Error ignored;
     auto target = fileio::resolvePath(patchPath, ignored);
     for (const auto* input : {&unmodded, &modded}) {
         auto in = fileio::resolvePath(input->path(), ignored);
-        if (target && in && *target == *in)
-            return finish(r, Status::Refused, "The patch cannot be written over " + input->path() + ".");
+        if (target && in && *target == *in) {
+            r.file = input->path();
+            return finish(r, Status::Refused, Code::PatchOverInput);
+        }
     }
 
     fileio::WorkFile work;
     if (!work.create(patchPath, error))
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
     PatchWriter out(work);
 
     // Header: magic, encoding, description padded with blanks, image type, flags.
@@ -121,14 +130,14 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
         // as they do when a patch is checked.
         std::array<unsigned char, kBlockSize> block{};
         if (!unmodded.readAt(blockOffsetFor(options.imageType), block.data(), block.size(), error))
-            return finish(r, Status::Failed, error.reason);
+            return failed(r, error);
         out.put(block.data(), block.size());
     }
 
     const fileio::Progress& progress = options.progress;
     const std::uint64_t total = oldSize + newSize;
     if (progress && !progress(0, total))
-        return finish(r, Status::Cancelled, "Cancelled: no patch was written.");
+        return finish(r, Status::Cancelled, Code::Cancelled);
 
     auto pending = std::make_unique<Pending>();
     std::uint64_t records = 0;
@@ -154,12 +163,12 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
             pos < oldSize ? static_cast<std::size_t>(std::min<std::uint64_t>(n, oldSize - pos)) : 0;
         auto gotB = modded.readAt(pos, b.get(), n, error);
         if (!gotB)
-            return finish(r, Status::Failed, error.reason);
+            return failed(r, error);
         auto gotA = unmodded.readAt(pos, a.get(), na, error);
         if (!gotA)
-            return finish(r, Status::Failed, error.reason);
+            return failed(r, error);
         if (*gotA != na || *gotB != n)
-            return finish(r, Status::Failed, "The files changed their size while they were read.");
+            return finish(r, Status::Failed, Code::FilesChangedSize);
         std::size_t i = 0;
         while (i < n) {
             if (pending->length == 0) {
@@ -183,15 +192,15 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
                 emit();
         }
         if (!out.maybeFlush(error))
-            return finish(r, Status::Failed, error.reason);
+            return failed(r, error);
         pos += n;
         if (progress && !progress(std::min(pos, oldSize) + pos, total))
-            return finish(r, Status::Cancelled, "Cancelled: no patch was written.");
+            return finish(r, Status::Cancelled, Code::Cancelled);
     }
     if (pending->length > 0)
         emit();
     if (records == 0)
-        return finish(r, Status::NothingToDo, "The two files are the same: no patch was written.");
+        return finish(r, Status::NothingToDo, Code::SameFiles);
 
     if (options.fileIdDiz) {
         out.put(kDizBegin.data(), kDizBegin.size());
@@ -202,7 +211,7 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
     // Asked again now: only a file that is there can be kept.
     const bool keep = !options.keepOldAs.empty() && fileio::resolvePath(patchPath, ignored).has_value();
     if (!out.flush(error) || !work.commit(error, keep ? options.keepOldAs : std::string()))
-        return finish(r, Status::Failed, error.reason);
+        return failed(r, error);
     if (progress)
         progress(total, total);
     r.records = records;
@@ -213,11 +222,57 @@ Report make(const std::string& unmoddedPath, const std::string& moddedPath, cons
     r.patch.hasUndo = options.undoData;
     r.patch.fileIdDiz = options.fileIdDiz;
     r.patch.records = records;
-    return finish(
-        r, Status::Done,
-        "Made " + patchPath + ": " + std::to_string(records) + (records == 1 ? " record" : " records") +
-            (newSize > oldSize ? ", " + std::to_string(newSize - oldSize) + " bytes added at the end" : "") +
-            ".");
+    r.file = patchPath;
+    r.found = newSize - oldSize;
+    return finish(r, Status::Done, Code::Made);
+}
+
+const char* codeName(Code code)
+{
+    switch (code) {
+#define BRINDLE_PPF_CODE(name)                                                                               \
+    case Code::name:                                                                                         \
+        return #name;
+        BRINDLE_PPF_CODE(Applied)
+        BRINDLE_PPF_CODE(Undone)
+        BRINDLE_PPF_CODE(Made)
+        BRINDLE_PPF_CODE(Described)
+        BRINDLE_PPF_CODE(NoChanges)
+        BRINDLE_PPF_CODE(AlreadyApplied)
+        BRINDLE_PPF_CODE(AlreadyUndone)
+        BRINDLE_PPF_CODE(SameFiles)
+        BRINDLE_PPF_CODE(Cancelled)
+        BRINDLE_PPF_CODE(NotAPatch)
+        BRINDLE_PPF_CODE(HeaderCutShort)
+        BRINDLE_PPF_CODE(BlockCutShort)
+        BRINDLE_PPF_CODE(EncodingMismatch)
+        BRINDLE_PPF_CODE(FlagsDamaged)
+        BRINDLE_PPF_CODE(UnknownImageType)
+        BRINDLE_PPF_CODE(DizLengthWidth)
+        BRINDLE_PPF_CODE(DizLengthMismatch)
+        BRINDLE_PPF_CODE(DizUnclosed)
+        BRINDLE_PPF_CODE(RecordCutShort)
+        BRINDLE_PPF_CODE(NoUndoData)
+        BRINDLE_PPF_CODE(MapNotChangeable)
+        BRINDLE_PPF_CODE(SizeMismatch)
+        BRINDLE_PPF_CODE(SafetyCopyIsMap)
+        BRINDLE_PPF_CODE(RecordPastEnd)
+        BRINDLE_PPF_CODE(ValidationFailed)
+        BRINDLE_PPF_CODE(DescriptionTooLong)
+        BRINDLE_PPF_CODE(FileIdDizTooLong)
+        BRINDLE_PPF_CODE(BadImageType)
+        BRINDLE_PPF_CODE(ModdedShorter)
+        BRINDLE_PPF_CODE(PatchOverInput)
+        BRINDLE_PPF_CODE(FileError)
+        BRINDLE_PPF_CODE(PatchEndedEarly)
+        BRINDLE_PPF_CODE(PatchChanged)
+        BRINDLE_PPF_CODE(MapChangedSize)
+        BRINDLE_PPF_CODE(FilesChangedSize)
+        BRINDLE_PPF_CODE(NoSpace)
+        BRINDLE_PPF_CODE(SafetyCopyFailed)
+#undef BRINDLE_PPF_CODE
+    }
+    return "?";
 }
 
 } // namespace brindle::ppf

@@ -2,6 +2,7 @@
 // order in which they close.
 
 #include <QAction>
+#include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,9 +86,29 @@ private slots:
     void editorSaveEndsTheProgram();
     void openedFile_data();
     void openedFile();
+    void startRemovesWorkFilesOfKilledRuns();
     // Last: "Exit" ends the event loops of the whole test program.
     void exitEndsAtOnce();
 };
+
+void TestApplication::startRemovesWorkFilesOfKilledRuns()
+{
+    // Left by a killed run: nobody holds them any more. Other hidden files are the user's.
+    test::TestFolder folder;
+    folder.setSettings(kSettings);
+    QVERIFY(QDir(folder.path()).mkdir("Resources"));
+    for (const char* name :
+         {".brindle-work-Ab12Cd", "Resources/.brindle-work-Ef34Gh", ".hidden", "Resources/MapBackup.bak"})
+        folder.writeFile(QString::fromLatin1(name), "x");
+    test::FakeDialogs dialogs;
+    test::FakeServices services;
+    Application app(dialogs, services, [](int) { QFAIL("the program was ended"); });
+    app.start();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".hidden", "Settings.ini"}));
+    QCOMPARE(QDir(folder.file("Resources")).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"MapBackup.bak"}));
+}
 
 void TestApplication::setupTwiceIsOneWindow()
 {

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "config.h"
+#include "fileio.h"
 #include "profilestore.h"
 #include "testfolder.h"
 #include "wholefile.h"
@@ -23,6 +26,24 @@ QByteArray utf16(const QString& text, bool big)
         out.append(big ? hi : lo).append(big ? lo : hi);
     }
     return out;
+}
+
+// Another process that takes the settings' update lock, says so through `ready`, keeps it a
+// while and rewrites the file under it, as a WriteINI there would. Returns its pid.
+pid_t writeFromAnotherProcess(const std::string& settingsPath, const std::string& bytes, int ready)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    fileio::UpdateLock lock;
+    fileio::Error error;
+    if (!lock.acquire(settingsPath, error))
+        ::_exit(2);
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1)
+        ::_exit(3);
+    ::usleep(300 * 1000);
+    ::_exit(fileio::replaceFileAtomically(settingsPath, bytes, error) ? 0 : 4);
 }
 
 } // namespace
@@ -43,6 +64,9 @@ private slots:
     void replaceWritesThroughALink();
     void replaceSettingsMakesTheStoreReadAgain();
     void readTellsMissingFromFailed();
+    void writesWaitForAnotherProcessHoldingTheLock_data();
+    void writesWaitForAnotherProcessHoldingTheLock();
+    void saveWritesTheBackupFirst();
 };
 
 void TestWholeFile::unchangedTextGivesBackTheBytes_data()
@@ -197,6 +221,71 @@ void TestWholeFile::unusableSettingsAreNamed()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, usable);
     QCOMPARE(config::unusableSettings(bytes).isEmpty(), usable);
+}
+
+void TestWholeFile::writesWaitForAnotherProcessHoldingTheLock_data()
+{
+    QTest::addColumn<bool>("save");      // the editor's Save, else its Restore
+    QTest::addColumn<QString>("result"); // what the file holds afterwards: "theirs" or "mine"
+    // The save had looked at the file before the other write: it must not write over it.
+    QTest::addRow("save") << true << "theirs";
+    // The restore replaces the file whatever it holds, but after the other write, not under it.
+    QTest::addRow("restore") << false << "mine";
+}
+
+void TestWholeFile::writesWaitForAnotherProcessHoldingTheLock()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, result);
+    TestFolder folder;
+    const QByteArray before = "[A]\r\nk=before\r\n", theirs = "[A]\r\nk=theirs\r\n",
+                     mine = "[A]\r\nk=mine\r\n";
+    folder.setSettings(before);
+    const config::WholeFile seen = config::readWholeFile(config::settingsFilePath());
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const pid_t other =
+        writeFromAnotherProcess(config::settingsFilePath().toStdString(), theirs.toStdString(), pipeEnds[1]);
+    QVERIFY(other > 0);
+    char byte = 0;
+    QCOMPARE(::read(pipeEnds[0], &byte, 1), ssize_t(1)); // the other process holds the lock now
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    QString error;
+    if (save) {
+        QCOMPARE(config::saveSettingsFile(seen, mine, folder.file("Settings.bak"), error),
+                 config::SaveOutcome::Changed);
+        QVERIFY(!QFile::exists(folder.file("Settings.bak")));
+    } else {
+        QVERIFY2(config::replaceSettingsFile(mine, error), qPrintable(error));
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(other, &status, 0), other);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(folder.settings(), result == u"mine" ? mine : theirs);
+}
+
+void TestWholeFile::saveWritesTheBackupFirst()
+{
+    TestFolder folder;
+    folder.setSettings("[A]\r\nk=old\r\n");
+    QString error;
+    const config::WholeFile seen = config::readWholeFile(config::settingsFilePath());
+    QCOMPARE(config::saveSettingsFile(seen, "[A]\r\nk=new\r\n", folder.file("Settings.bak"), error),
+             config::SaveOutcome::Saved);
+    QCOMPARE(folder.readFile("Settings.bak"), QByteArray("[A]\r\nk=old\r\n"));
+    QCOMPARE(folder.settings(), QByteArray("[A]\r\nk=new\r\n"));
+    QCOMPARE(config::read({"A", "k", 64}), QStringLiteral("new"));
+
+    // A backup that cannot be written stops the save before the settings file is touched.
+    QVERIFY(QDir(folder.path()).mkdir("Settings.bak.d"));
+    const config::WholeFile now = config::readWholeFile(config::settingsFilePath());
+    QCOMPARE(config::saveSettingsFile(now, "[A]\r\nk=newer\r\n", folder.file("Settings.bak.d"), error),
+             config::SaveOutcome::BackupFailed);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(folder.settings(), QByteArray("[A]\r\nk=new\r\n"));
 }
 
 QTEST_MAIN(TestWholeFile)

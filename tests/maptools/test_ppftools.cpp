@@ -418,12 +418,12 @@ void TestPpfTools::builtInMake()
     if (made) {
         // What `c -u` makes, and the engine applies it to give the modded map.
         const ppf::Report info = ppf::info(f.patch().toStdString());
-        QVERIFY2(info.ok(), info.message.c_str());
+        QVERIFY2(info.ok(), ppf::codeName(info.code));
         QVERIFY(info.patch.hasUndo && info.patch.hasValidation);
         f.folder.writeFile("my maps/copy.map", unmodded);
         const ppf::Report applied =
             ppf::apply(f.folder.file("my maps/copy.map").toStdString(), f.patch().toStdString());
-        QVERIFY2(applied.ok(), applied.message.c_str());
+        QVERIFY2(applied.ok(), ppf::codeName(applied.code));
         QCOMPARE(f.folder.readFile("my maps/copy.map"), modded);
         QCOMPARE(f.patchFolder(), QStringList{"sniper fix.ppf"});
         // A replaced patch is in the trash, not destroyed.

@@ -70,14 +70,14 @@ const char* statusName(Status s)
     return "?";
 }
 
-// Compares statuses with the report's message shown on a mismatch.
+// Compares statuses with the report's code shown on a mismatch.
 #define COMPARE_STATUS(report, expected)                                                                     \
     do {                                                                                                     \
         const auto& rep_ = (report);                                                                         \
         if (rep_.status != (expected))                                                                       \
             QFAIL(qPrintable(QStringLiteral("status %1, expected %2: %3")                                    \
                                  .arg(statusName(rep_.status), statusName(expected),                         \
-                                      QString::fromStdString(rep_.message))));                               \
+                                      QString::fromLatin1(ppf::codeName(rep_.code)))));                      \
     } while (false)
 
 } // namespace
@@ -160,7 +160,7 @@ void TestPpf::undoOfToolPatch()
     // A patch without undo data cannot be undone.
     auto refused = ppf::undo(pathIn(folder, "map.bin"), pathIn(folder, "plain.ppf"));
     COMPARE_STATUS(refused, Status::Refused);
-    QVERIFY(refused.message.find("no undo data") != std::string::npos);
+    QVERIFY2(refused.code == ppf::Code::NoUndoData, ppf::codeName(refused.code));
     QCOMPARE(folder.readFile("map.bin"), ppfFixture("modified.bin"));
 
     auto r = ppf::undo(pathIn(folder, "map.bin"), pathIn(folder, "undo.ppf"));
@@ -190,7 +190,7 @@ void TestPpf::validationRefusesOtherMap()
     const auto inode = inodeOf(folder.file("other.bin"));
     auto r = ppf::apply(pathIn(folder, "other.bin"), pathIn(folder, patch));
     COMPARE_STATUS(r, Status::Refused);
-    QVERIFY2(r.message.find("validation") != std::string::npos, r.message.c_str());
+    QVERIFY2(r.code == ppf::Code::ValidationFailed, ppf::codeName(r.code));
     QCOMPARE(folder.readFile("other.bin"), ppfFixture("other.bin"));
     QCOMPARE(inodeOf(folder.file("other.bin")), inode);
     QCOMPARE(entries(folder.path()), sorted({"other.bin", patch}));
@@ -212,7 +212,7 @@ void TestPpf::alreadyPatched()
     const auto inode = inodeOf(folder.file("map.bin"));
     auto r = ppf::apply(pathIn(folder, "map.bin"), pathIn(folder, patch));
     COMPARE_STATUS(r, Status::NothingToDo);
-    QVERIFY2(r.message.find("already patched") != std::string::npos, r.message.c_str());
+    QVERIFY2(r.code == ppf::Code::AlreadyApplied, ppf::codeName(r.code));
     QCOMPARE(inodeOf(folder.file("map.bin")), inode);
     QCOMPARE(folder.readFile("map.bin"), ppfFixture("modified.bin"));
 }
@@ -381,7 +381,9 @@ void TestPpf::makeRefuses()
     auto shorter =
         ppf::make(pathIn(folder, "long.bin"), pathIn(folder, "short.bin"), pathIn(folder, "p.ppf"));
     COMPARE_STATUS(shorter, Status::Refused);
-    QVERIFY2(shorter.message.find("shorter") != std::string::npos, shorter.message.c_str());
+    QVERIFY2(shorter.code == ppf::Code::ModdedShorter, ppf::codeName(shorter.code));
+    QCOMPARE(shorter.found, 2999u);
+    QCOMPARE(shorter.expected, 3000u);
 
     auto same = ppf::make(pathIn(folder, "long.bin"), pathIn(folder, "same.bin"), pathIn(folder, "p.ppf"));
     COMPARE_STATUS(same, Status::NothingToDo);
@@ -493,7 +495,7 @@ void TestPpf::damagedPatchesRefused_data()
 {
     QTest::addColumn<QByteArray>("patch");
     QTest::addColumn<QByteArray>("map");
-    QTest::addColumn<QString>("reason"); // part of the message
+    QTest::addColumn<int>("code"); // the report's ppf::Code
 
     const QByteArray original = ppfFixture("original.bin");
     const QByteArray undo = ppfFixture("undo.ppf");
@@ -503,113 +505,120 @@ void TestPpf::damagedPatchesRefused_data()
     {
         const char* field;
         qsizetype size;
-        const char* reason;
+        ppf::Code code;
     } cuts[] = {
-        {"inside the magic", 3, "not a PPF patch"},
-        {"after the magic", 5, "inside its header"},
-        {"inside the description", 30, "inside its header"},
-        {"inside the flags", 57, "inside its header"},
-        {"before the validation block", 60, "inside its validation block"},
-        {"inside the validation block", 700, "inside its validation block"},
-        {"inside a record's offset", 1088, "cut short"},
-        {"before a record's length", 1092, "cut short"},
-        {"before a record's data", 1093, "cut short"},
-        {"before a record's undo data", 1094, "cut short"},
-        {"inside a 255-byte record's data", 1200, "cut short"},
-        {"inside a 255-byte record's undo data", 1500, "cut short"},
-        {"inside the last record's undo data", undo.size() - 1, "cut short"},
+        {"inside the magic", 3, ppf::Code::NotAPatch},
+        {"after the magic", 5, ppf::Code::HeaderCutShort},
+        {"inside the description", 30, ppf::Code::HeaderCutShort},
+        {"inside the flags", 57, ppf::Code::HeaderCutShort},
+        {"before the validation block", 60, ppf::Code::BlockCutShort},
+        {"inside the validation block", 700, ppf::Code::BlockCutShort},
+        {"inside a record's offset", 1088, ppf::Code::RecordCutShort},
+        {"before a record's length", 1092, ppf::Code::RecordCutShort},
+        {"before a record's data", 1093, ppf::Code::RecordCutShort},
+        {"before a record's undo data", 1094, ppf::Code::RecordCutShort},
+        {"inside a 255-byte record's data", 1200, ppf::Code::RecordCutShort},
+        {"inside a 255-byte record's undo data", 1500, ppf::Code::RecordCutShort},
+        {"inside the last record's undo data", undo.size() - 1, ppf::Code::RecordCutShort},
     };
     for (const auto& c : cuts)
-        QTest::addRow("PPF 3.0 cut %s", c.field) << undo.left(c.size) << original << c.reason;
+        QTest::addRow("PPF 3.0 cut %s", c.field) << undo.left(c.size) << original << int(c.code);
 
     const QByteArray described = ppfFixture("described.ppf");
     const struct
     {
         const char* field;
         qsizetype cut;
-        const char* reason;
+        ppf::Code code;
     } dizCuts[] = {
-        {"inside the FILE_ID.DIZ length", 1, "FILE_ID.DIZ"},
-        {"before the FILE_ID.DIZ length", 2, "FILE_ID.DIZ"},
-        {"inside the end marker", 10, "FILE_ID.DIZ"},
-        {"inside the text", 40, "FILE_ID.DIZ"},
-        {"inside the begin marker", 61, "cut short"},
+        {"inside the FILE_ID.DIZ length", 1, ppf::Code::DizLengthWidth},
+        {"before the FILE_ID.DIZ length", 2, ppf::Code::DizLengthWidth},
+        {"inside the end marker", 10, ppf::Code::DizUnclosed},
+        {"inside the text", 40, ppf::Code::DizUnclosed},
+        {"inside the begin marker", 61, ppf::Code::RecordCutShort},
     };
     for (const auto& c : dizCuts)
         QTest::addRow("PPF 3.0 cut %s", c.field)
-            << described.left(described.size() - c.cut) << original << c.reason;
+            << described.left(described.size() - c.cut) << original << int(c.code);
 
     const QByteArray block = blockOf(original, 0x9320);
     const QList<PatchRecord> one = {{0x100, "abcd", {}}};
     const QByteArray two = ppf2(quint32(original.size()), block, one);
-    QTest::newRow("PPF 2.0 cut inside its input size") << two.left(58) << original << "inside its header";
+    QTest::newRow("PPF 2.0 cut inside its input size")
+        << two.left(58) << original << int(ppf::Code::HeaderCutShort);
     QTest::newRow("PPF 2.0 cut inside the validation block")
-        << two.left(600) << original << "validation block";
-    QTest::newRow("PPF 2.0 cut inside a record's offset") << two.left(1086) << original << "cut short";
+        << two.left(600) << original << int(ppf::Code::BlockCutShort);
+    QTest::newRow("PPF 2.0 cut inside a record's offset")
+        << two.left(1086) << original << int(ppf::Code::RecordCutShort);
     QTest::newRow("PPF 2.0 cut inside a record's data")
-        << two.left(two.size() - 1) << original << "cut short";
+        << two.left(two.size() - 1) << original << int(ppf::Code::RecordCutShort);
     const QByteArray oneZero = ppf1(one);
     QTest::newRow("PPF 1.0 cut inside the description")
-        << oneZero.left(40) << original << "inside its header";
-    QTest::newRow("PPF 1.0 cut inside a record's offset") << oneZero.left(58) << original << "cut short";
+        << oneZero.left(40) << original << int(ppf::Code::HeaderCutShort);
+    QTest::newRow("PPF 1.0 cut inside a record's offset")
+        << oneZero.left(58) << original << int(ppf::Code::RecordCutShort);
 
-    QTest::newRow("record one byte past the end")
-        << ppf3({{quint64(original.size() + 1), "x", {}}}, false) << original << "past the end";
+    QTest::newRow("record one byte past the end") << ppf3({{quint64(original.size() + 1), "x", {}}}, false)
+                                                  << original << int(ppf::Code::RecordPastEnd);
     QTest::newRow("record far past the end")
-        << ppf3({{0xFFFFFFFFFFFFFFF0ull, "x", {}}}, false) << original << "past the end";
+        << ppf3({{0xFFFFFFFFFFFFFFF0ull, "x", {}}}, false) << original << int(ppf::Code::RecordPastEnd);
     QTest::newRow("gap after a record that grows the map")
         << ppf3({{quint64(original.size()), "ab", {}}, {quint64(original.size() + 3), "c", {}}}, false)
-        << original << "past the end";
+        << original << int(ppf::Code::RecordPastEnd);
     QTest::newRow("PPF 1.0 record past the end")
-        << ppf1({{0x7FFFFFFF, "x", {}}}) << original << "past the end";
+        << ppf1({{0x7FFFFFFF, "x", {}}}) << original << int(ppf::Code::RecordPastEnd);
     QTest::newRow("good records, then one past the end")
         << ppf3({{0, "a", {}}, {10, "b", {}}, {quint64(original.size() + 10), "c", {}}}, false) << original
-        << "past the end";
+        << int(ppf::Code::RecordPastEnd);
 
     QByteArray magic = undo;
     magic[3] = '4';
-    QTest::newRow("wrong magic: PPF40") << magic << original << "not a PPF patch";
+    QTest::newRow("wrong magic: PPF40") << magic << original << int(ppf::Code::NotAPatch);
     magic = undo;
     magic[2] = 'G';
-    QTest::newRow("wrong magic: PPG30") << magic << original << "not a PPF patch";
-    QTest::newRow("not a patch at all") << QByteArray("just some text\n") << original << "not a PPF patch";
-    QTest::newRow("empty file") << QByteArray() << original << "not a PPF patch";
+    QTest::newRow("wrong magic: PPG30") << magic << original << int(ppf::Code::NotAPatch);
+    QTest::newRow("not a patch at all")
+        << QByteArray("just some text\n") << original << int(ppf::Code::NotAPatch);
+    QTest::newRow("empty file") << QByteArray() << original << int(ppf::Code::NotAPatch);
     QByteArray encoding = undo;
     encoding[5] = 1;
-    QTest::newRow("encoding byte of another version") << encoding << original << "inconsistent";
+    QTest::newRow("encoding byte of another version")
+        << encoding << original << int(ppf::Code::EncodingMismatch);
     QByteArray flags = undo;
     flags[58] = 2;
-    QTest::newRow("undo flag neither 0 nor 1") << flags << original << "flags";
+    QTest::newRow("undo flag neither 0 nor 1") << flags << original << int(ppf::Code::FlagsDamaged);
     QByteArray image = undo;
     image[56] = 7;
-    QTest::newRow("unknown image type with a validation block") << image << original << "image type";
+    QTest::newRow("unknown image type with a validation block")
+        << image << original << int(ppf::Code::UnknownImageType);
 
     QByteArray length = described;
     length[length.size() - 2] = char(0x1D);
-    QTest::newRow("FILE_ID.DIZ length too small") << length << original << "FILE_ID.DIZ";
+    QTest::newRow("FILE_ID.DIZ length too small") << length << original << int(ppf::Code::DizLengthMismatch);
     length[length.size() - 2] = char(0x1F);
-    QTest::newRow("FILE_ID.DIZ length too large") << length << original << "FILE_ID.DIZ";
+    QTest::newRow("FILE_ID.DIZ length too large") << length << original << int(ppf::Code::DizLengthMismatch);
     length[length.size() - 2] = char(0xFF);
     length[length.size() - 1] = char(0xFF);
-    QTest::newRow("FILE_ID.DIZ length beyond the patch") << length << original << "FILE_ID.DIZ";
+    QTest::newRow("FILE_ID.DIZ length beyond the patch")
+        << length << original << int(ppf::Code::DizLengthMismatch);
     QTest::newRow("PPF 3.0 with a 4-byte FILE_ID.DIZ length")
-        << undo + dizArea("text", 4) << original << "FILE_ID.DIZ";
+        << undo + dizArea("text", 4) << original << int(ppf::Code::DizLengthWidth);
     QTest::newRow("PPF 2.0 with a 2-byte FILE_ID.DIZ length")
-        << two + dizArea("text", 2) << original << "FILE_ID.DIZ";
+        << two + dizArea("text", 2) << original << int(ppf::Code::DizLengthWidth);
     QTest::newRow("PPF 2.0 made for another size")
-        << ppf2(quint32(original.size() + 1), block, one) << original << "made for a file of";
+        << ppf2(quint32(original.size() + 1), block, one) << original << int(ppf::Code::SizeMismatch);
     QTest::newRow("PPF 2.0 validation block of another file")
         << ppf2(quint32(original.size()), blockOf(ppfFixture("other.bin"), 0x9320), one) << original
-        << "validation";
+        << int(ppf::Code::ValidationFailed);
     QTest::newRow("PPF 3.0 validation block for image type 1 that does not match")
-        << ppf3(one, false, block, 1) << original << "validation";
+        << ppf3(one, false, block, 1) << original << int(ppf::Code::ValidationFailed);
 }
 
 void TestPpf::damagedPatchesRefused()
 {
     QFETCH(QByteArray, patch);
     QFETCH(QByteArray, map);
-    QFETCH(QString, reason);
+    QFETCH(int, code);
     TestFolder folder;
     folder.writeFile("map.bin", map);
     folder.writeFile("p.ppf", patch);
@@ -619,7 +628,7 @@ void TestPpf::damagedPatchesRefused()
                          : ppf::apply(pathIn(folder, "map.bin"), pathIn(folder, "p.ppf"));
         COMPARE_STATUS(r, Status::Refused);
         if (!undoing)
-            QVERIFY2(QString::fromStdString(r.message).contains(reason), r.message.c_str());
+            QCOMPARE(ppf::codeName(r.code), ppf::codeName(ppf::Code(code)));
         QCOMPARE(folder.readFile("map.bin"), map);
         QCOMPARE(inodeOf(folder.file("map.bin")), inode);
         QCOMPARE(entries(folder.path()), QStringList({"map.bin", "p.ppf"}));
@@ -818,7 +827,10 @@ void TestPpf::mapThatMayNotBeChangedIsRefused()
 
     auto refused = [&] {
         const ppf::Report r = ppf::apply(mapPath, patchPath);
-        return r.status == Status::Refused && r.message.find("map.bin") != std::string::npos ? 0 : 1;
+        return r.status == Status::Refused && r.code == ppf::Code::MapNotChangeable && r.file == mapPath &&
+                       !r.reason.empty()
+                   ? 0
+                   : 1;
     };
     QCOMPARE(othersFolder ? runUnprivileged(refused) : refused(), 0);
     QCOMPARE(folder.readFile("map.bin"), ppfFixture("original.bin"));

@@ -93,6 +93,21 @@ void TestPpfCli::exitStatus_data()
     QTest::newRow("apply a damaged patch") << QStringList{"apply", "map.bin", "cut.ppf"} << 1 << "map.bin"
                                            << "original.bin"
                                            << "cut short";
+    QTest::newRow("apply a damaged patch: the whole sentence")
+        << QStringList{"apply", "map.bin", "cut.ppf"} << 1 << "map.bin"
+        << "original.bin"
+        << "The patch cut.ppf was not used: record 3 (at byte 1106) is cut short: it needs 519 bytes, the "
+           "records end 394 bytes after its start.\n";
+    QTest::newRow("apply to another map: the whole sentence")
+        << QStringList{"apply", "other.bin", "plain.ppf"} << 1 << "other.bin"
+        << "other.bin"
+        << "The patch does not fit this map: the 1024 bytes at 0x9320 are not those of the file the patch "
+           "was "
+           "made from (validation failed).\n";
+    QTest::newRow("undo: the whole sentence")
+        << QStringList{"undo", "modified.bin", "undo.ppf"} << 0 << "modified.bin"
+        << "original.bin"
+        << "Undone: 7 records of the PPF 3.0 patch undone on modified.bin.\n";
     QTest::newRow("apply to a missing map") << QStringList{"apply", "missing.bin", "plain.ppf"} << 4 << ""
                                             << ""
                                             << "missing.bin";
@@ -133,6 +148,11 @@ void TestPpfCli::exitStatus_data()
         << ""
         << "Ascension sniper fix\nValidation:   yes, 1024 bytes at 0x9320\nUndo data:    yes\n"
            "Records:      7\nFILE_ID.DIZ:\nBrindle test patch\r\nline two\r\n";
+    QTest::newRow("info on a damaged patch: the whole sentence")
+        << QStringList{"info", "cut.ppf"} << 1 << ""
+        << ""
+        << "The patch cut.ppf cannot be used: record 3 (at byte 1106) is cut short: it needs 519 bytes, the "
+           "records end 394 bytes after its start.\n";
     QTest::newRow("info on a damaged patch") << QStringList{"info", "cut.ppf"} << 1 << ""
                                              << ""
                                              << "cut short";
