@@ -1,9 +1,11 @@
 #include "mapbackup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "config.h"
+#include "fileio.h"
 
 namespace brindle {
 
@@ -35,6 +37,20 @@ Outcome MapBackup::backup()
     if (!dialogs_.showOpenDialog(window_, cnd))
         return Outcome::Cancelled;
     const QString map = cnd.fileName;
+    // The path is what a restore writes to: one the settings file would give back changed could
+    // send the restore to another file.
+    if (!config::canStoreAsIs(map)) {
+        tell(dialogs_, window_,
+             tr("This map's name begins or ends with a blank, or holds a line break, so Brindle could not "
+                "remember it exactly. Please rename the map and make the backup again. Nothing was copied."),
+             Icon::Exclamation, QDir::toNativeSeparators(map));
+        return Outcome::Failed;
+    }
+    if (config::isOwnFile(map)) {
+        tell(dialogs_, window_, tr("This is one of Brindle's own files, not a map. Nothing was copied."),
+             Icon::Exclamation, QDir::toNativeSeparators(map));
+        return Outcome::Failed;
+    }
 
     QDir().mkpath(QFileInfo(backupFile()).absolutePath());
     ShellFileRequest copy{ShellFileRequest::Operation::Copy, map, backupFile(),
@@ -43,8 +59,9 @@ Outcome MapBackup::backup()
     // map's backup over this one.
     if (!services_.shellFileOperation(window_, copy))
         return Outcome::Failed;
-    config::write(config::kBackupPath, map);
-    if (config::read(config::kBackupPath) != map) {
+    if (!config::write(config::kBackupPath, map)) {
+        // Whatever the file now holds may name another map; better no restore than a wrong one.
+        config::write(config::kBackupPath, QString());
         tell(dialogs_, window_,
              tr("The backup was made, but Brindle could not remember which map it belongs to. Do not "
                 "use \"Restore your backup\" until a backup has been made again."),
@@ -56,17 +73,14 @@ Outcome MapBackup::backup()
 
 Outcome MapBackup::restore()
 {
-    const Answer answer = dialogs_.messageBox(
-        window_, Message{tr("This action will overwrite your current map file. Continue anyway?"),
-                         Buttons::YesNo,
-                         Icon::None,
-                         {},
-                         {}});
-    if (answer != Answer::Yes)
-        return Outcome::Cancelled;
-
     // Read back whole: a cut path would name another file.
     const QString map = config::read(config::kBackupPath);
+    const QString shownMap = QDir::toNativeSeparators(map);
+    auto refuse = [&](const QString& why) {
+        tell(dialogs_, window_, why + QLatin1Char(' ') + tr("Nothing was restored."), Icon::Exclamation,
+             shownMap);
+        return Outcome::Failed;
+    };
     if (map.isEmpty()) {
         tell(dialogs_, window_,
              tr("No backup has been made yet, so there is nothing to restore. Use \"Backup your "
@@ -74,14 +88,42 @@ Outcome MapBackup::restore()
              Icon::Exclamation);
         return Outcome::Failed;
     }
+    // What a backup stores is a full path; anything else was edited by hand and would depend on
+    // where Brindle happens to run.
+    if (QFileInfo(map).isRelative())
+        return refuse(tr("The remembered map is not a full path."));
+    if (config::isOwnFile(map))
+        return refuse(tr("The remembered map is one of Brindle's own files."));
+    const QFileInfo target(map);
+    if (target.isDir())
+        return refuse(tr("The remembered map is a folder."));
+    if (target.exists() && !target.isFile())
+        return refuse(tr("The remembered map is not a regular file."));
+    if (fileio::Error why; !fileio::mayReplace(QFile::encodeName(map).toStdString(), why))
+        return refuse(tr("The remembered map cannot be replaced: %1.")
+                          .arg(QFile::decodeName(QByteArray::fromStdString(why.reason))));
+
+    const Answer answer = dialogs_.messageBox(
+        window_, Message{tr("This action will overwrite your current map file. Continue anyway?") +
+                             QStringLiteral("\n\n") + shownMap,
+                         Buttons::YesNo,
+                         Icon::None,
+                         {},
+                         {}});
+    if (answer != Answer::Yes)
+        return Outcome::Cancelled;
+
     if (!QFileInfo(backupFile()).isFile()) {
         tell(dialogs_, window_,
              tr("The backup file is missing, so there is nothing to restore. Your map was not touched."),
              Icon::Exclamation, QDir::toNativeSeparators(backupFile()));
         return Outcome::Failed;
     }
+    // The map being replaced goes to the trash, as with a backup, and the file keeps its
+    // permissions and owner.
     ShellFileRequest copy{ShellFileRequest::Operation::Copy, backupFile(), map,
-                          ShellFileRequest::Flag::NoConfirmation};
+                          ShellFileRequest::Flag::NoConfirmation | ShellFileRequest::Flag::AllowUndo |
+                              ShellFileRequest::Flag::KeepTarget};
     return services_.shellFileOperation(window_, copy) ? Outcome::Done : Outcome::Failed;
 }
 

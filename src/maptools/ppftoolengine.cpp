@@ -57,32 +57,34 @@ Outcome PpfToolEngine::finishApply(const PatchRun& run, const ProcessResult& res
              Icon::Exclamation, result.problem);
         return Outcome::Failed;
     }
-    if (result.cancelled || !result.problem.isEmpty()) {
-        // Stopped halfway, the tool may have written part of the patch: the map goes back to how
-        // it was before.
-        const ShellFileRequest back{ShellFileRequest::Operation::Copy, run.safetyCopy, run.map,
-                                    ShellFileRequest::Flag::NoConfirmation};
-        if (services_.shellFileOperation(window_, back))
-            tell(dialogs_, window_,
-                 result.cancelled
-                     ? tr("Patching was stopped. Your map was put back as it was before.")
-                     : tr("The PPF tool ended abnormally. Your map was put back as it was before."),
-                 result.cancelled ? Icon::None : Icon::Exclamation, output);
-        else
-            tell(dialogs_, window_,
-                 tr("Patching did not finish, and your map could not be put back. A copy of it as it was "
-                    "before is here:"),
-                 Icon::Critical, QDir::toNativeSeparators(run.safetyCopy));
-        return result.cancelled ? Outcome::Cancelled : Outcome::Failed;
-    }
     const ToolReading reading = readApplyOutput(output);
-    if (reading.succeeded) {
+    if (!result.cancelled && result.problem.isEmpty() && reading.succeeded) {
         tell(dialogs_, window_, tr("The patch was applied successfully."), Icon::None, output);
         return Outcome::Done;
     }
-    tell(dialogs_, window_, tr("The patch was not applied. %1").arg(reading.reason), Icon::Exclamation,
-         output);
-    return Outcome::Failed;
+    // Stopped halfway, or failed after it began writing, the tool may have changed part of the
+    // map: it goes back to how it was before, from the safety copy.
+    const ShellFileRequest back{ShellFileRequest::Operation::Copy, run.safetyCopy, run.map,
+                                ShellFileRequest::Flag::NoConfirmation | ShellFileRequest::Flag::KeepTarget};
+    if (!services_.shellFileOperation(window_, back)) {
+        tell(dialogs_, window_,
+             tr("Patching did not finish, and your map could not be put back. A copy of it as it was "
+                "before is here:"),
+             Icon::Critical, QDir::toNativeSeparators(run.safetyCopy));
+        return result.cancelled ? Outcome::Cancelled : Outcome::Failed;
+    }
+    if (result.cancelled)
+        tell(dialogs_, window_, tr("Patching was stopped. Your map was put back as it was before."),
+             Icon::None, output);
+    else if (!result.problem.isEmpty())
+        tell(dialogs_, window_, tr("The PPF tool ended abnormally. Your map was put back as it was before."),
+             Icon::Exclamation, output);
+    else
+        tell(dialogs_, window_,
+             tr("The patch was not applied. %1").arg(reading.reason) + QLatin1Char(' ') +
+                 tr("Your map was put back as it was before."),
+             Icon::Exclamation, output);
+    return result.cancelled ? Outcome::Cancelled : Outcome::Failed;
 }
 
 Outcome PpfToolEngine::finishMake(const PatchRun& run, const ProcessResult& result, const QString& output)

@@ -194,6 +194,14 @@ void PpfTools::cmdCreatePPF_Click()
     run.map = cndSource.fileName;
     run.modded = cndDest.fileName;
     run.patch = cndPPF.fileName;
+    if (config::isOwnFile(run.patch)) {
+        tell(dialogs_, window_,
+             tr("The PPF would be written over one of Brindle's own files. Please choose another name for "
+                "it."),
+             Icon::Exclamation, shown(run.patch));
+        emit createFinished(Outcome::Failed, {});
+        return;
+    }
     if (samePath(run.patch, run.map) || samePath(run.patch, run.modded)) {
         tell(dialogs_, window_,
              tr("The PPF would be written over one of your maps. Please choose another name for it."),

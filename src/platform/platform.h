@@ -89,6 +89,7 @@ struct ShellFileRequest
     {
         NoConfirmation = 0x1, // replace and delete without asking
         AllowUndo = 0x2,      // replaced and deleted files go to the trash
+        KeepTarget = 0x4,     // a replaced file keeps its permissions and owner
     };
     Q_DECLARE_FLAGS(Flags, Flag)
 

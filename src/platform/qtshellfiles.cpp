@@ -38,7 +38,11 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
                Answer::Yes;
     };
 
+    // Only regular files: a pipe or a device would be read or replaced as if it were a map.
+    const QString notAFile = tr("%1 is not a regular file, so it was left as it is.");
     if (request.operation == ShellFileRequest::Operation::Delete) {
+        if (QFileInfo::exists(from) && !QFileInfo(from).isFile())
+            return fail(notAFile.arg(request.from));
         if (!QFileInfo(from).isFile())
             return fail(tr("Cannot delete %1: there is no such file.").arg(request.from));
         if (ask && !confirm(tr("Are you sure you want to delete %1?").arg(request.from)))
@@ -55,8 +59,12 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
     QString to = QDir::fromNativeSeparators(request.to);
     if (QFileInfo(to).isDir())
         to = QDir(to).filePath(QFileInfo(from).fileName());
+    if (QFileInfo::exists(from) && !QFileInfo(from).isFile())
+        return fail(notAFile.arg(request.from));
     if (!QFileInfo(from).isFile())
         return fail(tr("Cannot copy %1: there is no such file.").arg(request.from));
+    if (QFileInfo::exists(to) && !QFileInfo(to).isFile())
+        return fail(notAFile.arg(QDir::toNativeSeparators(to)));
     if (sameFile(from, to))
         return fail(
             tr("Cannot copy %1: the source and the destination are the same file.").arg(request.from));
@@ -66,7 +74,8 @@ bool QtServices::shellFileOperation(QWidget* parent, const ShellFileRequest& req
 
     // The copy runs on its own thread; a copy that takes more than a moment shows its progress
     // and can be cancelled, and the window keeps painting meanwhile.
-    const std::unique_ptr<FileJob> job = copyInBackground(from, to, undo);
+    const std::unique_ptr<FileJob> job =
+        copyInBackground(from, to, CopyOptions{undo, request.flags.testFlag(Flag::KeepTarget)});
     QEventLoop loop;
     FileResult result;
     QObject::connect(job.get(), &FileJob::finished, &loop, [&](const FileResult& r) {
