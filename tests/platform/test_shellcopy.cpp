@@ -2,6 +2,7 @@
 // to the trash, and a copy that fails or is cancelled leaves the destination as it was.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
@@ -10,8 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "fakeplatform.h"
 #include "filecopy.h"
@@ -85,6 +89,11 @@ private slots:
     void failureLeavesDestination();
     void cancelLeavesDestination();
     void cancelledJobLeavesDestination();
+    void pipesAreLeftAlone_data();
+    void pipesAreLeftAlone();
+    void sourceChangedWhileCopied_data();
+    void sourceChangedWhileCopied();
+    void replacedBackupIsNeverMissing();
 };
 
 void TestShellCopy::replaceAsks_data()
@@ -269,6 +278,124 @@ void TestShellCopy::cancelledJobLeavesDestination()
     QVERIFY(!result->ok);
     QCOMPARE(readAll(folder.file("Resources/Recently_PPFed_Map.map")), QByteArray("before"));
     QCOMPARE(filesIn(folder.file("Resources")), QStringList{"Recently_PPFed_Map.map"});
+}
+
+void TestShellCopy::pipesAreLeftAlone_data()
+{
+    QTest::addColumn<bool>("pipeIsSource");
+    QTest::addRow("chosen as the map") << true;
+    QTest::addRow("as the file to replace") << false;
+}
+
+// A pipe is never read as a map nor replaced by a file.
+void TestShellCopy::pipesAreLeftAlone()
+{
+    QFETCH(bool, pipeIsSource);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    folder.write("maps/a.map", "map bytes", false);
+    QDir().mkpath(folder.file("Resources"));
+    const QString pipe = folder.file(pipeIsSource ? "maps/pipe.map" : "Resources/MapBackup.bak");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString from = pipeIsSource ? pipe : folder.file("maps/a.map");
+
+    FakeDialogs dialogs;
+    dialogs.messageAnswers << Answer::Ok; // the refusal
+    QtServices services(dialogs);
+    QVERIFY(!services.shellFileOperation(nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
+                                                              Flag::NoConfirmation | Flag::AllowUndo)));
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].message.text.contains(QStringLiteral("not a regular file")),
+             qPrintable(dialogs.messages[0].message.text));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QCOMPARE(filesIn(folder.file("Resources")), pipeIsSource ? QStringList{} : QStringList{"MapBackup.bak"});
+    QVERIFY(trash.names().isEmpty());
+}
+
+void TestShellCopy::sourceChangedWhileCopied_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addRow("cut short") << 0;
+    QTest::addRow("grown") << 1;
+    QTest::addRow("rewritten, same size") << 2;
+}
+
+// A map that another program writes while it is copied gives no backup: the earlier one stays.
+void TestShellCopy::sourceChangedWhileCopied()
+{
+    QFETCH(int, change);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    const QByteArray map = randomBytes(3 * 1024 * 1024);
+    folder.write("maps/a.map", map, false);
+    folder.write("Resources/MapBackup.bak", "earlier backup", false);
+    const QString source = folder.file("maps/a.map");
+
+    bool changed = false;
+    const fileio::Progress progress = [&](std::uint64_t done, std::uint64_t) {
+        if (done > 0 && !changed) {
+            changed = true;
+            QFile file(source);
+            if (change == 0) {
+                file.resize(1024 * 1024);
+            } else if (file.open(QIODevice::ReadWrite)) {
+                if (change == 1)
+                    file.seek(file.size());
+                file.write(randomBytes(change == 1 ? 4096 : 1024 * 1024));
+                // A rewrite within the same clock tick would look unchanged to anyone.
+                file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+                file.close();
+            }
+        }
+        return true;
+    };
+    const FileResult result =
+        copyNow(source, folder.file("Resources/MapBackup.bak"), CopyOptions{true, false}, progress);
+
+    QVERIFY(changed);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("changed while it was copied")), qPrintable(result.error));
+    QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), QByteArray("earlier backup"));
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"MapBackup.bak"});
+    QVERIFY(trash.names().isEmpty());
+}
+
+// While a backup replaces the earlier one, something is always at MapBackup.bak, whole: the
+// earlier backup until the new one takes its place by a rename. A watcher that looks all the
+// time never finds the name empty.
+void TestShellCopy::replacedBackupIsNeverMissing()
+{
+    PrivateTrash trash;
+    ProgramFolder folder;
+    const QByteArray map = randomBytes(8 * 1024 * 1024);
+    folder.write("maps/a.map", map, false);
+    const QByteArray backup = folder.file("Resources/MapBackup.bak").toLocal8Bit();
+    std::atomic<bool> stop = false, missing = false;
+    for (int round = 0; round < 3; ++round) {
+        folder.write("Resources/MapBackup.bak", "earlier backup", false);
+        stop = false;
+        std::thread watcher([&] {
+            struct stat st
+            {
+            };
+            while (!stop)
+                if (::stat(backup.constData(), &st) != 0)
+                    missing = true;
+        });
+        const FileResult result = copyNow(folder.file("maps/a.map"), folder.file("Resources/MapBackup.bak"),
+                                          CopyOptions{true, false}, {});
+        stop = true;
+        watcher.join();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(!missing);
+        QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), map);
+    }
+    // The earlier backups are in the trash under their own name, nothing is left beside.
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"MapBackup.bak"});
+    QCOMPARE(trash.names().size(), 3);
+    QVERIFY(trash.names().contains(QStringLiteral("MapBackup.bak")));
+    QVERIFY(readAll(trash.info("MapBackup.bak")).contains("/Resources/MapBackup.bak\n"));
 }
 
 QTEST_MAIN(TestShellCopy)
