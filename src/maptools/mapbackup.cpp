@@ -51,6 +51,17 @@ Outcome MapBackup::backup()
              Icon::Exclamation, QDir::toNativeSeparators(map));
         return Outcome::Failed;
     }
+    // A new backup that could not be remembered would be restored over the previous map.
+    if (fileio::Error why;
+        !fileio::mayReplace(QFile::encodeName(config::settingsFilePath()).toStdString(), why)) {
+        tell(dialogs_, window_,
+             tr("Brindle cannot write its settings file, so it could not remember which map the backup "
+                "belongs to. Nothing was copied."),
+             Icon::Exclamation,
+             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(config::settingsFilePath()),
+                                          QFile::decodeName(QByteArray::fromStdString(why.reason))));
+        return Outcome::Failed;
+    }
 
     QDir().mkpath(QFileInfo(backupFile()).absolutePath());
     ShellFileRequest copy{ShellFileRequest::Operation::Copy, map, backupFile(),

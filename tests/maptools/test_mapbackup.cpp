@@ -32,7 +32,9 @@ const QString kRestoreQuestion =
 
 unsigned modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -238,7 +240,7 @@ void TestMapBackup::restoreRefuses()
     const QString value = relative ? stored.mid(9) : folder.file(stored);
     folder.setSettings("[Options]\r\nBackupPath=" + value.toUtf8() + "\r\n");
     const QByteArray settings = folder.settings();
-    const QString target = relative ? value : stored; // below the program folder
+    const QString target = relative ? value : stored;            // below the program folder
     const bool isFile = QFileInfo(folder.file(target)).isFile(); // a pipe is never opened here
     const QByteArray before = isFile ? folder.readFile(target) : QByteArray();
 
@@ -273,6 +275,9 @@ void TestMapBackup::backupRefusesNamesNotKeptAsTheyAre_data()
                                 << "line break";
     QTest::addRow("the backup itself") << "Resources/MapBackup.bak"
                                        << "Brindle's own files";
+    // Remembering it would fail, and a restore would then put this map over the earlier one.
+    QTest::addRow("settings file read-only") << "maps/b.map"
+                                             << "cannot write its settings file";
 }
 
 // A name the settings file would give back changed could send a later restore to another file,
@@ -288,6 +293,8 @@ void TestMapBackup::backupRefusesNamesNotKeptAsTheyAre()
     folder.writeFile(map, "chosen map");
     folder.writeFile("Resources/MapBackup.bak", "earlier backup");
     folder.setSettings("[Options]\r\nBackupPath=/maps/earlier.map\r\n");
+    if (QTest::currentDataTag() == QByteArray("settings file read-only"))
+        QFile::setPermissions(folder.file("Settings.ini"), QFile::ReadOwner | QFile::ReadGroup);
     const QByteArray settings = folder.settings();
     FakeDialogs dialogs;
     FakeServices services; // with no answer scripted: any copy fails the test
