@@ -60,6 +60,7 @@ private slots:
     void backupRefusesNamesNotKeptAsTheyAre();
     void permissionsAndTrash();
     void backupAndRestoreRealFiles();
+    void nothingStartsWhileCopying();
 };
 
 void TestMapBackup::backupCopiesAndRemembers()
@@ -76,6 +77,7 @@ void TestMapBackup::backupCopiesAndRemembers()
     services.shellAnswers << true;
 
     tools.cmdBackup_Click();
+    QTRY_COMPARE(finished.size(), 1); // the copy reports on a later turn
 
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].message.text, kBackupPrompt);
@@ -115,6 +117,7 @@ void TestMapBackup::backupStopsWhenNotCopied()
         services.shellAnswers << false;
 
     tools.cmdBackup_Click();
+    QTRY_COMPARE(finished.size(), 1);
 
     QCOMPARE(services.shellRequests.size(), dialogCancelled ? 0 : 1);
     // Remembering the new map would send a restore of the earlier backup to it.
@@ -172,6 +175,7 @@ void TestMapBackup::restoreAsksAndChecks()
         services.shellAnswers << true;
 
     tools.cmdRestore_Click();
+    QTRY_COMPARE(finished.size(), 1);
 
     if (!asked.isEmpty()) {
         // The question names the file it will overwrite.
@@ -326,9 +330,12 @@ void TestMapBackup::permissionsAndTrash()
     FakeDialogs dialogs;
     QtServices services(dialogs);
     MapBackup tools(dialogs, services, nullptr);
+    QSignalSpy backedUp(&tools, &MapBackup::backupFinished);
+    QSignalSpy restored(&tools, &MapBackup::restoreFinished);
     dialogs.dialogAnswers << map;
     dialogs.messageAnswers << Answer::Ok; // where to find the map
     tools.cmdBackup_Click();
+    QTRY_COMPARE(backedUp.size(), 1);
     QCOMPARE(modeOf(folder.file("Resources/MapBackup.bak")), 0600u);
 
     folder.writeFile("maps/private.map", "my map, broken");
@@ -339,6 +346,8 @@ void TestMapBackup::permissionsAndTrash()
         QCOMPARE(::chown(QFile::encodeName(map).constData(), 65534, 65534), 0);
     dialogs.messageAnswers << Answer::Yes;
     tools.cmdRestore_Click();
+    QTRY_COMPARE(restored.size(), 1);
+    QCOMPARE(restored[0][0].value<Outcome>(), Outcome::Done);
 
     QCOMPARE(folder.readFile("maps/private.map"), QByteArray("my map"));
     QCOMPARE(modeOf(map), 0640u);
@@ -367,15 +376,54 @@ void TestMapBackup::backupAndRestoreRealFiles()
                            << Answer::Ok   // and again
                            << Answer::Yes  // replace the first backup
                            << Answer::Yes; // restore
+    QSignalSpy backedUp(&tools, &MapBackup::backupFinished);
+    QSignalSpy restored(&tools, &MapBackup::restoreFinished);
     tools.cmdBackup_Click();
+    QTRY_COMPARE(backedUp.size(), 1);
     tools.cmdBackup_Click();
+    QTRY_COMPARE(backedUp.size(), 2);
     QCOMPARE(folder.readFile("Resources/MapBackup.bak"), QByteArray("second map"));
     QCOMPARE(QFile(trash.file("MapBackup.bak")).size(), qint64(9));
 
     folder.writeFile("my maps/second map.map", "second map, broken by a bad edit");
     tools.cmdRestore_Click();
+    QTRY_COMPARE(restored.size(), 1);
     QCOMPARE(folder.readFile("my maps/second map.map"), QByteArray("second map"));
     QCOMPARE(folder.readFile("my maps/first map.map"), QByteArray("first map"));
+}
+
+// The window goes on while a copy runs, so a second click can come: it starts nothing, and the
+// user is told to wait.
+void TestMapBackup::nothingStartsWhileCopying()
+{
+    TestFolder folder;
+    folder.setSettings("[Options]\r\nBackupPath=/maps/earlier.map\r\n");
+    FakeDialogs dialogs;
+    FakeServices services;
+    MapBackup tools(dialogs, services, nullptr);
+    QSignalSpy backedUp(&tools, &MapBackup::backupFinished);
+    QSignalSpy restored(&tools, &MapBackup::restoreFinished);
+    dialogs.messageAnswers << Answer::Ok; // where to find the map
+    dialogs.dialogAnswers << QStringLiteral("/maps/new.map");
+    services.shellAnswers << true;
+    tools.cmdBackup_Click();
+    QVERIFY(tools.isRunning());
+    QVERIFY(backedUp.isEmpty()); // the copy has not ended yet
+
+    dialogs.messageAnswers << Answer::Ok << Answer::Ok; // told to wait, twice
+    tools.cmdRestore_Click();
+    tools.cmdBackup_Click();
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored[0][0].value<Outcome>(), Outcome::Failed);
+    QCOMPARE(backedUp.size(), 1);
+    QCOMPARE(backedUp[0][0].value<Outcome>(), Outcome::Failed);
+    QCOMPARE(services.shellRequests.size(), 1);
+    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("Please wait")));
+
+    QTRY_COMPARE(backedUp.size(), 2);
+    QCOMPARE(backedUp[1][0].value<Outcome>(), Outcome::Done);
+    QCOMPARE(storedPath(), QStringLiteral("/maps/new.map"));
+    QVERIFY(!tools.isRunning());
 }
 
 QTEST_MAIN(TestMapBackup)

@@ -94,6 +94,8 @@ private slots:
     void sourceChangedWhileCopied_data();
     void sourceChangedWhileCopied();
     void replacedBackupIsNeverMissing();
+    void reportsOnALaterTurn_data();
+    void reportsOnALaterTurn();
 };
 
 void TestShellCopy::replaceAsks_data()
@@ -117,9 +119,11 @@ void TestShellCopy::replaceAsks()
     FakeDialogs dialogs;
     dialogs.messageAnswers << answer;
     QtServices services(dialogs);
-    const bool done = services.shellFileOperation(
-        nullptr,
-        copyRequest(folder.file("maps/new map.map"), folder.file("backup/Map Backup.bak"), Flag::AllowUndo));
+    const bool done =
+        test::runToEnd(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/new map.map"),
+                                                                        folder.file("backup/Map Backup.bak"),
+                                                                        Flag::AllowUndo)))
+            .ok;
 
     QCOMPARE(done, replaced);
     QCOMPARE(dialogs.messages.size(), 1);
@@ -137,8 +141,9 @@ void TestShellCopy::newFileIsNotAsked()
     folder.write("maps/a.map", "map bytes", false);
     FakeDialogs dialogs;
     QtServices services(dialogs);
-    QVERIFY(services.shellFileOperation(
-        nullptr, copyRequest(folder.file("maps/a.map"), folder.file("maps/b.map"), {})));
+    QVERIFY(test::runToEnd(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/a.map"),
+                                                                            folder.file("maps/b.map"), {})))
+                .ok);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(readAll(folder.file("maps/b.map")), QByteArray("map bytes"));
 }
@@ -152,9 +157,11 @@ void TestShellCopy::replacedFileGoesToTrash()
 
     FakeDialogs dialogs;
     QtServices services(dialogs);
-    QVERIFY(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/ascension.map"),
-                                                             folder.file("Resources/MapBackup.bak"),
-                                                             Flag::AllowUndo | Flag::NoConfirmation)));
+    QVERIFY(test::runToEnd(
+                services.shellFileOperation(nullptr, copyRequest(folder.file("maps/ascension.map"),
+                                                                 folder.file("Resources/MapBackup.bak"),
+                                                                 Flag::AllowUndo | Flag::NoConfirmation)))
+                .ok);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), QByteArray("modded map"));
     QCOMPARE(readAll(trash.file("MapBackup.bak")), QByteArray("older backup"));
@@ -171,8 +178,11 @@ void TestShellCopy::deletedFileGoesToTrash()
     FakeDialogs dialogs;
     dialogs.messageAnswers << Answer::Yes;
     QtServices services(dialogs);
-    QVERIFY(services.shellFileOperation(
-        nullptr, {ShellFileRequest::Operation::Delete, folder.file("Settings.bak"), {}, Flag::AllowUndo}));
+    QVERIFY(test::runToEnd(
+                services.shellFileOperation(
+                    nullptr,
+                    {ShellFileRequest::Operation::Delete, folder.file("Settings.bak"), {}, Flag::AllowUndo}))
+                .ok);
     QCOMPARE(dialogs.messages.size(), 1); // asked before deleting
     QVERIFY(!QFile::exists(folder.file("Settings.bak")));
     QCOMPARE(readAll(trash.file("Settings.bak")), QByteArray("[Options]\r\n"));
@@ -213,8 +223,10 @@ void TestShellCopy::failureLeavesDestination()
         std::optional<FileSizeLimit> limit;
         if (how == u"limit")
             limit.emplace(256 * 1024);
-        done = services.shellFileOperation(nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
-                                                                Flag::AllowUndo | Flag::NoConfirmation));
+        done = test::runToEnd(services.shellFileOperation(
+                                  nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
+                                                       Flag::AllowUndo | Flag::NoConfirmation)))
+                   .ok;
     }
     QFile::setPermissions(folder.file("Resources"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -249,9 +261,11 @@ void TestShellCopy::cancelLeavesDestination()
                 buttons.front()->click();
             }
     });
-    const bool done = services.shellFileOperation(
-        nullptr, copyRequest(folder.file("maps/huge.map"), folder.file("Resources/MapBackup.bak"),
-                             Flag::AllowUndo | Flag::NoConfirmation));
+    const bool done = test::runToEnd(services.shellFileOperation(
+                                         nullptr, copyRequest(folder.file("maps/huge.map"),
+                                                              folder.file("Resources/MapBackup.bak"),
+                                                              Flag::AllowUndo | Flag::NoConfirmation)))
+                          .ok;
     QVERIFY(sawProgress);
     QVERIFY(!done);
     QVERIFY(dialogs.messages.isEmpty()); // the user cancelled: nothing to report
@@ -302,8 +316,10 @@ void TestShellCopy::pipesAreLeftAlone()
     FakeDialogs dialogs;
     dialogs.messageAnswers << Answer::Ok; // the refusal
     QtServices services(dialogs);
-    QVERIFY(!services.shellFileOperation(nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
-                                                              Flag::NoConfirmation | Flag::AllowUndo)));
+    QVERIFY(!test::runToEnd(services.shellFileOperation(
+                                nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
+                                                     Flag::NoConfirmation | Flag::AllowUndo)))
+                 .ok);
 
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages[0].message.text.contains(QStringLiteral("not a regular file")),
@@ -396,6 +412,46 @@ void TestShellCopy::replacedBackupIsNeverMissing()
     QCOMPARE(trash.names().size(), 3);
     QVERIFY(trash.names().contains(QStringLiteral("MapBackup.bak")));
     QVERIFY(readAll(trash.info("MapBackup.bak")).contains("/Resources/MapBackup.bak\n"));
+}
+
+void TestShellCopy::reportsOnALaterTurn_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("ok");
+    QTest::addRow("copy") << int(ShellFileRequest::Operation::Copy) << "maps/a.map" << true;
+    QTest::addRow("delete") << int(ShellFileRequest::Operation::Delete) << "maps/a.map" << true;
+    QTest::addRow("refused: no such file")
+        << int(ShellFileRequest::Operation::Copy) << "maps/none.map" << false;
+}
+
+// The window's slot that asks never waits inside the call: the result comes through the job,
+// after the call has returned, also when nothing was done.
+void TestShellCopy::reportsOnALaterTurn()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, from);
+    QFETCH(bool, ok);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    folder.write("maps/a.map", "map bytes", false);
+    QDir().mkpath(folder.file("Resources"));
+    FakeDialogs dialogs;
+    if (!ok)
+        dialogs.messageAnswers << Answer::Ok; // the refusal
+    QtServices services(dialogs);
+
+    const std::unique_ptr<FileJob> job = services.shellFileOperation(
+        nullptr, {ShellFileRequest::Operation(operation), folder.file(from),
+                  folder.file("Resources/MapBackup.bak"), Flag::NoConfirmation | Flag::AllowUndo});
+    QVERIFY(job);
+    // Connected only now: a report made inside the call would be missed, and this would wait in vain.
+    std::optional<FileResult> result;
+    connect(job.get(), &FileJob::finished, this, [&](const FileResult& r) { result = r; });
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(result->ok, ok);
+    QCOMPARE(QFileInfo::exists(folder.file("Resources/MapBackup.bak")),
+             ok && operation == int(ShellFileRequest::Operation::Copy));
 }
 
 QTEST_MAIN(TestShellCopy)
