@@ -53,6 +53,11 @@ void MapBackup::cmdRestore_Click()
 
 bool MapBackup::alreadyRunning()
 {
+    if (otherMapWork_ && otherMapWork_()) {
+        tell(dialogs_, window_, tr("A PPF tool is still running. Please wait until it has finished."),
+             Icon::Exclamation);
+        return true;
+    }
     if (!isRunning())
         return false;
     tell(dialogs_, window_,

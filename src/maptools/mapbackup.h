@@ -27,6 +27,8 @@ public:
     void cmdBackup_Click();
     void cmdRestore_Click();
     bool isRunning() const { return job_ != nullptr; }
+    // Other work on maps (a patch being applied or made): while it runs, no copy starts.
+    void setOtherMapWork(std::function<bool()> running) { otherMapWork_ = std::move(running); }
 
     // The backup file below the program folder.
     static QString backupFile();
@@ -50,6 +52,7 @@ private:
     QWidget* window_;
     FileDialogState cnd;           // keeps the last map chosen
     std::unique_ptr<FileJob> job_; // the copy under way
+    std::function<bool()> otherMapWork_;
 };
 
 } // namespace brindle

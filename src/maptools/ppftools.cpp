@@ -111,6 +111,12 @@ QString PpfTools::safetyCopy()
 
 bool PpfTools::alreadyRunning()
 {
+    if (otherMapWork_ && otherMapWork_()) {
+        tell(dialogs_, window_,
+             tr("A backup or restore is still being copied. Please wait until it has finished."),
+             Icon::Exclamation);
+        return true;
+    }
     if (!isRunning())
         return false;
     tell(dialogs_, window_, tr("A PPF tool is still running. Please wait until it has finished."),

@@ -424,6 +424,17 @@ void TestMapBackup::nothingStartsWhileCopying()
     QCOMPARE(backedUp[1][0].value<Outcome>(), Outcome::Done);
     QCOMPARE(storedPath(), QStringLiteral("/maps/new.map"));
     QVERIFY(!tools.isRunning());
+
+    // Nor while a patch runs on some map.
+    bool patching = true;
+    tools.setOtherMapWork([&patching] { return patching; });
+    dialogs.messageAnswers << Answer::Ok << Answer::Ok; // told to wait, twice
+    tools.cmdBackup_Click();
+    tools.cmdRestore_Click();
+    QCOMPARE(backedUp.size(), 3);
+    QCOMPARE(restored.size(), 2);
+    QCOMPARE(services.shellRequests.size(), 1);
+    QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("PPF tool is still running")));
 }
 
 QTEST_MAIN(TestMapBackup)

@@ -149,6 +149,7 @@ private slots:
     void makeRefusesToWriteOverAMap();
     void makeRefusesOwnFiles_data();
     void makeRefusesOwnFiles();
+    void nothingStartsWhileAMapIsCopied();
     void builtInApply_data();
     void builtInApply();
     void builtInMake_data();
@@ -337,6 +338,28 @@ void TestPpfTools::makeRefusesOwnFiles()
     QVERIFY(f.arguments().isEmpty());
     QCOMPARE(f.folder.readFile(patch), before);
     QCOMPARE(QFileInfo::exists(f.folder.file(patch)), !before.isNull());
+}
+
+// A backup or restore being copied may concern the same map: neither button starts a patch.
+void TestPpfTools::nothingStartsWhileAMapIsCopied()
+{
+    Fixture f;
+    f.tool("appf3.exe", kApplies);
+    f.tools.setOtherMapWork([] { return true; });
+    f.dialogs.messageAnswers << told(2); // told to wait, twice
+    QSignalSpy applied(&f.tools, &PpfTools::applyFinished);
+    QSignalSpy made(&f.tools, &PpfTools::createFinished);
+
+    f.tools.cmdApplyPPF_Click();
+    f.tools.cmdCreatePPF_Click();
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(applied[0][0].value<Outcome>(), Outcome::Failed);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY(f.dialogs.messages[0].message.text.contains(QStringLiteral("Please wait")));
+    QVERIFY(!f.tools.isRunning());
+    QVERIFY(f.arguments().isEmpty());
+    QCOMPARE(f.folder.readFile("my maps/ascension map.map"), QByteArray("original map"));
 }
 
 void TestPpfTools::builtInApply_data()
