@@ -31,16 +31,16 @@ public:
                          [this] { emit Base::finished(watcher_.result()); });
         // The stop flag is our own, not the future's cancel: a cancelled future drops its result,
         // and a cancel that comes too late must still report what was done.
-        watcher_.setFuture(
-            QtConcurrent::run([stop = stop_, work = std::move(work)](QPromise<Result>& promise) {
-                promise.setProgressRange(0, kSteps);
-                // Only a change of a tenth of a percent reaches the window.
-                const fileio::Progress progress = [&promise, &stop](std::uint64_t done, std::uint64_t total) {
-                    promise.setProgressValue(total == 0 ? 0 : static_cast<int>(done * kSteps / total));
-                    return !stop->load();
-                };
-                promise.addResult(work(progress));
-            }));
+        watcher_.setFuture(QtConcurrent::run([stop = stop_,
+                                              work = std::move(work)](QPromise<Result>& promise) {
+            promise.setProgressRange(0, kSteps);
+            // Only a change of a tenth of a percent reaches the window.
+            const fileio::Progress progress = [&promise, &stop](std::uint64_t done, std::uint64_t total) {
+                promise.setProgressValue(total == 0 ? 0 : static_cast<int>(done * kSteps / total));
+                return !stop->load();
+            };
+            promise.addResult(work(progress));
+        }));
     }
     // Never waits for the work (a flush of a large map can take long): it stops at its next step
     // on its own and reports to nobody.
