@@ -60,7 +60,10 @@ public:
     {
         return nullptr;
     }
-    bool shellFileOperation(QWidget*, const brindle::ShellFileRequest&) override { return false; }
+    std::unique_ptr<brindle::FileJob> shellFileOperation(QWidget*, const brindle::ShellFileRequest&) override
+    {
+        return nullptr;
+    }
     bool openInBrowser(const QString&) override { return false; }
     brindle::OpenResult openFtp(const QString&) override { return {}; }
     bool openFolder(const QString&) override { return false; }

@@ -69,6 +69,9 @@ void Application::createMapTools()
     ppfTools_ = std::make_unique<PpfTools>(dialogs_, services_, w);
     quickAccess_ = std::make_unique<QuickAccess>(dialogs_, services_, w);
     updateCheck_ = std::make_unique<UpdateCheck>(dialogs_, services_, w);
+    // A backup, a restore and a patch may all concern one map: one at a time.
+    mapBackup_->setOtherMapWork([this] { return ppfTools_->isRunning(); });
+    ppfTools_->setOtherMapWork([this] { return mapBackup_->isRunning(); });
     auto on = [](QPushButton* button, auto* tool, void (std::remove_pointer_t<decltype(tool)>::*handler)()) {
         connect(button, &QPushButton::clicked, tool, handler);
     };

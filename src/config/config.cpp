@@ -1,6 +1,8 @@
 #include "config.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdint>
 
 #include "modINI.h"
@@ -10,6 +12,17 @@
 namespace brindle::config {
 
 namespace {
+
+// The path with links resolved; for a file that does not exist yet, its folder's.
+QString resolved(const QString& path)
+{
+    const QFileInfo info(path);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : QDir(folder).filePath(info.fileName());
+}
 
 QString readWidth(const Key& key, std::int32_t width)
 {
@@ -90,6 +103,23 @@ QString settingsFilePath()
 QString settingsBackupPath()
 {
     return programPath(QStringLiteral("\\Settings.bak"));
+}
+
+bool isOwnFile(const QString& path)
+{
+    const QString file = resolved(path);
+    if (file == resolved(settingsFilePath()) || file == resolved(settingsBackupPath()) ||
+        file == resolved(programFolder()))
+        return true;
+    const QString resources = resolved(programPath(QStringLiteral("\\Resources")));
+    return file == resources || file.startsWith(resources + u'/');
+}
+
+bool canStoreAsIs(const QString& value)
+{
+    if (value.contains(u'\n') || value.contains(u'\r') || value != value.trimmed())
+        return false;
+    return !(value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'));
 }
 
 } // namespace brindle::config

@@ -91,5 +91,12 @@ QString programPath(const QString& relative);
 // The settings file, and its editor's backup copy.
 QString settingsFilePath();
 QString settingsBackupPath();
+// Whether `path` is one of Brindle's own files: the settings file, its editor's backup copy,
+// anything below Resources, or the program folder itself. Links are followed, and a path that
+// does not exist yet is judged by its folder.
+bool isOwnFile(const QString& path);
+// Whether a value can be stored and read back as it is: no line break, no blank at either end,
+// not wrapped in quotes. Check before acting on something that must be remembered.
+bool canStoreAsIs(const QString& value);
 
 } // namespace brindle::config

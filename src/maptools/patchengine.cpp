@@ -22,6 +22,7 @@ Outcome PatchEngine::endMake(const PatchRun& run, bool made, QString what, bool 
                                          {},
                                          ShellFileRequest::Flag::NoConfirmation |
                                              ShellFileRequest::Flag::AllowUndo};
+            // A rename into the trash, over before the call returns; a failure is told by the shell.
             services_.shellFileOperation(window_, trash);
         }
         tell(dialogs_, window_, tr("The PPF was made successfully."), Icon::None, detail);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "outcome.h"
 #include "platform.h"
@@ -77,7 +78,9 @@ protected:
     bool writesInPlace() const override { return true; }
 
 private:
-    Outcome finishApply(const PatchRun& run, const ProcessResult& result, const QString& output);
+    // `putBack`: nullopt when the patch was applied, else whether the map was put back.
+    Outcome finishApply(const PatchRun& run, const ProcessResult& result, const QString& output,
+                        std::optional<bool> putBack);
     Outcome finishMake(const PatchRun& run, const ProcessResult& result, const QString& output);
 
     QString tool_;

@@ -111,6 +111,12 @@ QString PpfTools::safetyCopy()
 
 bool PpfTools::alreadyRunning()
 {
+    if (otherMapWork_ && otherMapWork_()) {
+        tell(dialogs_, window_,
+             tr("A backup or restore is still being copied. Please wait until it has finished."),
+             Icon::Exclamation);
+        return true;
+    }
     if (!isRunning())
         return false;
     tell(dialogs_, window_, tr("A PPF tool is still running. Please wait until it has finished."),
@@ -194,6 +200,14 @@ void PpfTools::cmdCreatePPF_Click()
     run.map = cndSource.fileName;
     run.modded = cndDest.fileName;
     run.patch = cndPPF.fileName;
+    if (config::isOwnFile(run.patch)) {
+        tell(dialogs_, window_,
+             tr("The PPF would be written over one of Brindle's own files. Please choose another name for "
+                "it."),
+             Icon::Exclamation, shown(run.patch));
+        emit createFinished(Outcome::Failed, {});
+        return;
+    }
     if (samePath(run.patch, run.map) || samePath(run.patch, run.modded)) {
         tell(dialogs_, window_,
              tr("The PPF would be written over one of your maps. Please choose another name for it."),

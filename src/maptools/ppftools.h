@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "outcome.h"
@@ -50,6 +51,8 @@ public:
     void cmdCreatePPF_Click();
 
     bool isRunning() const { return job_ != nullptr; }
+    // Other work on maps (a backup or restore being copied): while it runs, no patch starts.
+    void setOtherMapWork(std::function<bool()> running) { otherMapWork_ = std::move(running); }
 
     static QString applyTool();
     static QString makeTool();
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<PatchEngine> engine_;       // of the last run
     std::unique_ptr<Job> job_;
     std::unique_ptr<WorkingWindow> working_;
+    std::function<bool()> otherMapWork_;
 };
 
 } // namespace brindle

@@ -54,4 +54,12 @@ private:
     QFutureWatcher<Result> watcher_;
 };
 
+// A job whose result is known at once; it reports as every job does, on a later turn of the event
+// loop.
+template <typename Base, typename Result> std::unique_ptr<Base> finishedJob(Result result)
+{
+    return std::make_unique<BackgroundJob<Base, Result>>(
+        [result](const fileio::Progress&) { return result; });
+}
+
 } // namespace brindle

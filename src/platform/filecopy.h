@@ -6,12 +6,26 @@
 #include <QString>
 #include <memory>
 
+#include "bigfile.h"
 #include "platform.h"
 
 namespace brindle {
 
-// With `trashReplaced`, a file at `to` goes to the trash just before the copy takes its place,
-// and comes back should that fail.
-std::unique_ptr<FileJob> copyInBackground(const QString& from, const QString& to, bool trashReplaced = false);
+struct CopyOptions
+{
+    // A file at `to` goes to the trash once the copy has taken its place; until then it stays
+    // where it is, so `to` always holds the old file or the whole copy.
+    bool trashReplaced = false;
+    // A file at `to` keeps its permissions and owner; otherwise the copy gets the source's.
+    bool keepTargetPermissions = false;
+};
+
+// The copy itself, on the calling thread. A source that changes while it is copied (its size
+// or modification time) is refused, and `to` stays as it was.
+FileResult copyNow(const QString& from, const QString& to, const CopyOptions& options,
+                   const fileio::Progress& progress);
+
+std::unique_ptr<FileJob> copyInBackground(const QString& from, const QString& to,
+                                          const CopyOptions& options = {});
 
 } // namespace brindle

@@ -89,6 +89,7 @@ struct ShellFileRequest
     {
         NoConfirmation = 0x1, // replace and delete without asking
         AllowUndo = 0x2,      // replaced and deleted files go to the trash
+        KeepTarget = 0x4,     // a replaced file keeps its permissions and owner
     };
     Q_DECLARE_FLAGS(Flags, Flag)
 
@@ -227,8 +228,13 @@ class ShellFileServices
 public:
     virtual ~ShellFileServices() = default;
 
-    // Copies or deletes one file, asking over `parent` and reporting as the request's flags say.
-    virtual bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
+    // Copies or deletes one file, asking over `parent` first as the request's flags say, and
+    // telling the user of a failure. The copy runs off the window's thread and shows its progress
+    // over `parent` when it takes more than a moment. The job always reports once, on a later
+    // turn of the event loop, never inside this call: ok when done, cancelled when the user
+    // declined or cancelled. Destroying the job cancels a copy, which leaves the destination as
+    // it was.
+    virtual std::unique_ptr<FileJob> shellFileOperation(QWidget* parent, const ShellFileRequest& request) = 0;
 };
 
 // Everything the windows ask of the system besides dialogs.

@@ -22,7 +22,7 @@ public:
     StartResult startProcess(const QString& commandLine) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
-    bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
+    std::unique_ptr<FileJob> shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
     OpenResult openFtp(const QString& address) override;
     bool openFolder(const QString& path) override;

@@ -38,6 +38,8 @@ void TestMapToolsWiring::buttonsReachTheirTools()
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(dialogs.messages.last().message.text.contains(QStringLiteral("Xbox FTP settings")));
 
+    // With a map remembered, the restore asks first.
+    QVERIFY(config::write(config::kBackupPath, folder.file("ascension.map")));
     dialogs.messageAnswers << Answer::No;
     w->cmdRestoreButton()->click();
     QCOMPARE(dialogs.messages.last().message.buttons, Buttons::YesNo);

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -41,6 +42,10 @@ const QByteArray kDoesNotFit = "printf 'Binblock/Patchvalidation failed. continu
                                "else echo 'Aborted...'; fi\n";
 const QByteArray kApplyError = "echo \"Error: cannot open file '$3'\"\n";
 const QByteArray kSaysNothing = "echo 'PPF-O-MATIC3 ApplyPPF'\n";
+// Write part of the patch into the map before they fail.
+const QByteArray kWritesThenErrs = "printf 'HALF' | dd of=\"$2\" conv=notrunc 2>/dev/null\n"
+                                   "echo 'Error: disk read failed'\n";
+const QByteArray kWritesThenSaysNothing = "printf 'HALF' | dd of=\"$2\" conv=notrunc 2>/dev/null\n";
 // Writes part of the patch into the map, says so, then never ends.
 const QByteArray kApplyHangs = "printf 'HALF' | dd of=\"$2\" conv=notrunc 2>/dev/null\n"
                                "touch \"$dir/started\"\n"
@@ -142,6 +147,9 @@ private slots:
     void make();
     void makeStoppedPutsPatchBack();
     void makeRefusesToWriteOverAMap();
+    void makeRefusesOwnFiles_data();
+    void makeRefusesOwnFiles();
+    void nothingStartsWhileAMapIsCopied();
     void builtInApply_data();
     void builtInApply();
     void builtInMake_data();
@@ -162,6 +170,10 @@ void TestPpfTools::apply_data()
     QTest::addRow("patch does not fit") << kDoesNotFit << false << "does not fit";
     QTest::addRow("error") << kApplyError << false << "Error: cannot open file";
     QTest::addRow("neither success nor error") << kSaysNothing << false << "did not report success";
+    // What the tool wrote before it failed is undone from the safety copy.
+    QTest::addRow("writes, then error") << kWritesThenErrs << false << "put back as it was before";
+    QTest::addRow("writes, then says nothing")
+        << kWritesThenSaysNothing << false << "put back as it was before";
 }
 
 void TestPpfTools::apply()
@@ -295,6 +307,59 @@ void TestPpfTools::makeRefusesToWriteOverAMap()
     QCOMPARE(finished[0][0].value<Outcome>(), Outcome::Failed);
     QVERIFY(f.arguments().isEmpty());
     QCOMPARE(f.folder.readFile("my maps/ascension modded.map"), QByteArray("modded map"));
+}
+
+void TestPpfTools::makeRefusesOwnFiles_data()
+{
+    QTest::addColumn<QString>("patch"); // below the program folder
+    QTest::addColumn<QByteArray>("before");
+    QTest::addRow("the settings file") << "Settings.ini" << QByteArray("[Options]\r\nBackupPath=/m.map\r\n");
+    QTest::addRow("the editor's backup") << "Settings.bak" << QByteArray("[Options]\r\n");
+    QTest::addRow("the map backup") << "Resources/MapBackup.bak" << QByteArray("backup");
+    QTest::addRow("a new file in Resources") << "Resources/new.ppf" << QByteArray();
+}
+
+void TestPpfTools::makeRefusesOwnFiles()
+{
+    QFETCH(QString, patch);
+    QFETCH(QByteArray, before);
+    Fixture f;
+    f.tool("mppf3.exe", kMakes);
+    if (!before.isNull())
+        f.folder.writeFile(patch, before);
+    f.dialogs.dialogAnswers << f.map() << f.modded() << f.folder.file(patch);
+    f.dialogs.messageAnswers << told(4); // the prompts and the refusal
+    QSignalSpy finished(&f.tools, &PpfTools::createFinished);
+
+    f.tools.cmdCreatePPF_Click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][0].value<Outcome>(), Outcome::Failed);
+    QVERIFY(f.dialogs.messages[3].message.text.contains(QStringLiteral("Brindle's own files")));
+    QVERIFY(f.arguments().isEmpty());
+    QCOMPARE(f.folder.readFile(patch), before);
+    QCOMPARE(QFileInfo::exists(f.folder.file(patch)), !before.isNull());
+}
+
+// A backup or restore being copied may concern the same map: neither button starts a patch.
+void TestPpfTools::nothingStartsWhileAMapIsCopied()
+{
+    Fixture f;
+    f.tool("appf3.exe", kApplies);
+    f.tools.setOtherMapWork([] { return true; });
+    f.dialogs.messageAnswers << told(2); // told to wait, twice
+    QSignalSpy applied(&f.tools, &PpfTools::applyFinished);
+    QSignalSpy made(&f.tools, &PpfTools::createFinished);
+
+    f.tools.cmdApplyPPF_Click();
+    f.tools.cmdCreatePPF_Click();
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(applied[0][0].value<Outcome>(), Outcome::Failed);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY(f.dialogs.messages[0].message.text.contains(QStringLiteral("Please wait")));
+    QVERIFY(!f.tools.isRunning());
+    QVERIFY(f.arguments().isEmpty());
+    QCOMPARE(f.folder.readFile("my maps/ascension map.map"), QByteArray("original map"));
 }
 
 void TestPpfTools::builtInApply_data()

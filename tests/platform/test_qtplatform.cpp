@@ -229,7 +229,7 @@ void TestQtPlatform::copyReplacesWithoutAsking()
     request.from = folder.file("from dir/big map.map");
     request.to = folder.file("to dir/old map.map");
     request.flags = ShellFileRequest::Flag::NoConfirmation;
-    QVERIFY(platform.shellFileOperation(nullptr, request));
+    QVERIFY(test::runToEnd(platform.shellFileOperation(nullptr, request)).ok);
     QCOMPARE(readAll(folder.file("to dir/old map.map")), bytes);
     QCOMPARE(readAll(folder.file("from dir/big map.map")), bytes);
     QCOMPARE(QDir(folder.file("to dir")).entryList(QDir::Files | QDir::Hidden), QStringList{"old map.map"});
@@ -248,7 +248,7 @@ void TestQtPlatform::copyIntoFolderKeepsName()
     request.from = folder.file("from dir/a map.map");
     request.to = folder.file("backup dir");
     request.flags = ShellFileRequest::Flag::NoConfirmation;
-    QVERIFY(platform.shellFileOperation(nullptr, request));
+    QVERIFY(test::runToEnd(platform.shellFileOperation(nullptr, request)).ok);
     QCOMPARE(readAll(folder.file("backup dir/a map.map")), QByteArray("map bytes"));
 }
 
@@ -264,7 +264,7 @@ void TestQtPlatform::deleteRemovesFile()
     request.operation = ShellFileRequest::Operation::Delete;
     request.from = folder.file("maps dir/old.map");
     request.flags = ShellFileRequest::Flag::NoConfirmation;
-    QVERIFY(platform.shellFileOperation(nullptr, request));
+    QVERIFY(test::runToEnd(platform.shellFileOperation(nullptr, request)).ok);
     QVERIFY(!QFile::exists(folder.file("maps dir/old.map")));
     QVERIFY(QFile::exists(folder.file("maps dir/keep.map")));
 }

@@ -2,6 +2,7 @@
 // to the trash, and a copy that fails or is cancelled leaves the destination as it was.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
@@ -10,8 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "fakeplatform.h"
 #include "filecopy.h"
@@ -85,6 +89,13 @@ private slots:
     void failureLeavesDestination();
     void cancelLeavesDestination();
     void cancelledJobLeavesDestination();
+    void pipesAreLeftAlone_data();
+    void pipesAreLeftAlone();
+    void sourceChangedWhileCopied_data();
+    void sourceChangedWhileCopied();
+    void replacedBackupIsNeverMissing();
+    void reportsOnALaterTurn_data();
+    void reportsOnALaterTurn();
 };
 
 void TestShellCopy::replaceAsks_data()
@@ -108,9 +119,11 @@ void TestShellCopy::replaceAsks()
     FakeDialogs dialogs;
     dialogs.messageAnswers << answer;
     QtServices services(dialogs);
-    const bool done = services.shellFileOperation(
-        nullptr,
-        copyRequest(folder.file("maps/new map.map"), folder.file("backup/Map Backup.bak"), Flag::AllowUndo));
+    const bool done =
+        test::runToEnd(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/new map.map"),
+                                                                        folder.file("backup/Map Backup.bak"),
+                                                                        Flag::AllowUndo)))
+            .ok;
 
     QCOMPARE(done, replaced);
     QCOMPARE(dialogs.messages.size(), 1);
@@ -128,8 +141,9 @@ void TestShellCopy::newFileIsNotAsked()
     folder.write("maps/a.map", "map bytes", false);
     FakeDialogs dialogs;
     QtServices services(dialogs);
-    QVERIFY(services.shellFileOperation(
-        nullptr, copyRequest(folder.file("maps/a.map"), folder.file("maps/b.map"), {})));
+    QVERIFY(test::runToEnd(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/a.map"),
+                                                                            folder.file("maps/b.map"), {})))
+                .ok);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(readAll(folder.file("maps/b.map")), QByteArray("map bytes"));
 }
@@ -143,9 +157,11 @@ void TestShellCopy::replacedFileGoesToTrash()
 
     FakeDialogs dialogs;
     QtServices services(dialogs);
-    QVERIFY(services.shellFileOperation(nullptr, copyRequest(folder.file("maps/ascension.map"),
-                                                             folder.file("Resources/MapBackup.bak"),
-                                                             Flag::AllowUndo | Flag::NoConfirmation)));
+    QVERIFY(test::runToEnd(
+                services.shellFileOperation(nullptr, copyRequest(folder.file("maps/ascension.map"),
+                                                                 folder.file("Resources/MapBackup.bak"),
+                                                                 Flag::AllowUndo | Flag::NoConfirmation)))
+                .ok);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), QByteArray("modded map"));
     QCOMPARE(readAll(trash.file("MapBackup.bak")), QByteArray("older backup"));
@@ -162,8 +178,11 @@ void TestShellCopy::deletedFileGoesToTrash()
     FakeDialogs dialogs;
     dialogs.messageAnswers << Answer::Yes;
     QtServices services(dialogs);
-    QVERIFY(services.shellFileOperation(
-        nullptr, {ShellFileRequest::Operation::Delete, folder.file("Settings.bak"), {}, Flag::AllowUndo}));
+    QVERIFY(test::runToEnd(
+                services.shellFileOperation(
+                    nullptr,
+                    {ShellFileRequest::Operation::Delete, folder.file("Settings.bak"), {}, Flag::AllowUndo}))
+                .ok);
     QCOMPARE(dialogs.messages.size(), 1); // asked before deleting
     QVERIFY(!QFile::exists(folder.file("Settings.bak")));
     QCOMPARE(readAll(trash.file("Settings.bak")), QByteArray("[Options]\r\n"));
@@ -204,8 +223,10 @@ void TestShellCopy::failureLeavesDestination()
         std::optional<FileSizeLimit> limit;
         if (how == u"limit")
             limit.emplace(256 * 1024);
-        done = services.shellFileOperation(nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
-                                                                Flag::AllowUndo | Flag::NoConfirmation));
+        done = test::runToEnd(services.shellFileOperation(
+                                  nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
+                                                       Flag::AllowUndo | Flag::NoConfirmation)))
+                   .ok;
     }
     QFile::setPermissions(folder.file("Resources"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -240,9 +261,11 @@ void TestShellCopy::cancelLeavesDestination()
                 buttons.front()->click();
             }
     });
-    const bool done = services.shellFileOperation(
-        nullptr, copyRequest(folder.file("maps/huge.map"), folder.file("Resources/MapBackup.bak"),
-                             Flag::AllowUndo | Flag::NoConfirmation));
+    const bool done = test::runToEnd(services.shellFileOperation(
+                                         nullptr, copyRequest(folder.file("maps/huge.map"),
+                                                              folder.file("Resources/MapBackup.bak"),
+                                                              Flag::AllowUndo | Flag::NoConfirmation)))
+                          .ok;
     QVERIFY(sawProgress);
     QVERIFY(!done);
     QVERIFY(dialogs.messages.isEmpty()); // the user cancelled: nothing to report
@@ -269,6 +292,166 @@ void TestShellCopy::cancelledJobLeavesDestination()
     QVERIFY(!result->ok);
     QCOMPARE(readAll(folder.file("Resources/Recently_PPFed_Map.map")), QByteArray("before"));
     QCOMPARE(filesIn(folder.file("Resources")), QStringList{"Recently_PPFed_Map.map"});
+}
+
+void TestShellCopy::pipesAreLeftAlone_data()
+{
+    QTest::addColumn<bool>("pipeIsSource");
+    QTest::addRow("chosen as the map") << true;
+    QTest::addRow("as the file to replace") << false;
+}
+
+// A pipe is never read as a map nor replaced by a file.
+void TestShellCopy::pipesAreLeftAlone()
+{
+    QFETCH(bool, pipeIsSource);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    folder.write("maps/a.map", "map bytes", false);
+    QDir().mkpath(folder.file("Resources"));
+    const QString pipe = folder.file(pipeIsSource ? "maps/pipe.map" : "Resources/MapBackup.bak");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString from = pipeIsSource ? pipe : folder.file("maps/a.map");
+
+    FakeDialogs dialogs;
+    dialogs.messageAnswers << Answer::Ok; // the refusal
+    QtServices services(dialogs);
+    QVERIFY(!test::runToEnd(services.shellFileOperation(
+                                nullptr, copyRequest(from, folder.file("Resources/MapBackup.bak"),
+                                                     Flag::NoConfirmation | Flag::AllowUndo)))
+                 .ok);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].message.text.contains(QStringLiteral("not a regular file")),
+             qPrintable(dialogs.messages[0].message.text));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QCOMPARE(filesIn(folder.file("Resources")), pipeIsSource ? QStringList{} : QStringList{"MapBackup.bak"});
+    QVERIFY(trash.names().isEmpty());
+}
+
+void TestShellCopy::sourceChangedWhileCopied_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addRow("cut short") << 0;
+    QTest::addRow("grown") << 1;
+    QTest::addRow("rewritten, same size") << 2;
+}
+
+// A map that another program writes while it is copied gives no backup: the earlier one stays.
+void TestShellCopy::sourceChangedWhileCopied()
+{
+    QFETCH(int, change);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    const QByteArray map = randomBytes(3 * 1024 * 1024);
+    folder.write("maps/a.map", map, false);
+    folder.write("Resources/MapBackup.bak", "earlier backup", false);
+    const QString source = folder.file("maps/a.map");
+
+    bool changed = false;
+    const fileio::Progress progress = [&](std::uint64_t done, std::uint64_t) {
+        if (done > 0 && !changed) {
+            changed = true;
+            QFile file(source);
+            if (change == 0) {
+                file.resize(1024 * 1024);
+            } else if (file.open(QIODevice::ReadWrite)) {
+                if (change == 1)
+                    file.seek(file.size());
+                file.write(randomBytes(change == 1 ? 4096 : 1024 * 1024));
+                // A rewrite within the same clock tick would look unchanged to anyone.
+                file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+                file.close();
+            }
+        }
+        return true;
+    };
+    const FileResult result =
+        copyNow(source, folder.file("Resources/MapBackup.bak"), CopyOptions{true, false}, progress);
+
+    QVERIFY(changed);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("changed while it was copied")), qPrintable(result.error));
+    QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), QByteArray("earlier backup"));
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"MapBackup.bak"});
+    QVERIFY(trash.names().isEmpty());
+}
+
+// While a backup replaces the earlier one, something is always at MapBackup.bak, whole: the
+// earlier backup until the new one takes its place by a rename. A watcher that looks all the
+// time never finds the name empty.
+void TestShellCopy::replacedBackupIsNeverMissing()
+{
+    PrivateTrash trash;
+    ProgramFolder folder;
+    const QByteArray map = randomBytes(8 * 1024 * 1024);
+    folder.write("maps/a.map", map, false);
+    const QByteArray backup = folder.file("Resources/MapBackup.bak").toLocal8Bit();
+    std::atomic<bool> stop = false, missing = false;
+    for (int round = 0; round < 3; ++round) {
+        folder.write("Resources/MapBackup.bak", "earlier backup", false);
+        stop = false;
+        std::thread watcher([&] {
+            struct stat st
+            {
+            };
+            while (!stop)
+                if (::stat(backup.constData(), &st) != 0)
+                    missing = true;
+        });
+        const FileResult result = copyNow(folder.file("maps/a.map"), folder.file("Resources/MapBackup.bak"),
+                                          CopyOptions{true, false}, {});
+        stop = true;
+        watcher.join();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(!missing);
+        QCOMPARE(readAll(folder.file("Resources/MapBackup.bak")), map);
+    }
+    // The earlier backups are in the trash under their own name, nothing is left beside.
+    QCOMPARE(filesIn(folder.file("Resources")), QStringList{"MapBackup.bak"});
+    QCOMPARE(trash.names().size(), 3);
+    QVERIFY(trash.names().contains(QStringLiteral("MapBackup.bak")));
+    QVERIFY(readAll(trash.info("MapBackup.bak")).contains("/Resources/MapBackup.bak\n"));
+}
+
+void TestShellCopy::reportsOnALaterTurn_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("ok");
+    QTest::addRow("copy") << int(ShellFileRequest::Operation::Copy) << "maps/a.map" << true;
+    QTest::addRow("delete") << int(ShellFileRequest::Operation::Delete) << "maps/a.map" << true;
+    QTest::addRow("refused: no such file")
+        << int(ShellFileRequest::Operation::Copy) << "maps/none.map" << false;
+}
+
+// The window's slot that asks never waits inside the call: the result comes through the job,
+// after the call has returned, also when nothing was done.
+void TestShellCopy::reportsOnALaterTurn()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, from);
+    QFETCH(bool, ok);
+    PrivateTrash trash;
+    ProgramFolder folder;
+    folder.write("maps/a.map", "map bytes", false);
+    QDir().mkpath(folder.file("Resources"));
+    FakeDialogs dialogs;
+    if (!ok)
+        dialogs.messageAnswers << Answer::Ok; // the refusal
+    QtServices services(dialogs);
+
+    const std::unique_ptr<FileJob> job = services.shellFileOperation(
+        nullptr, {ShellFileRequest::Operation(operation), folder.file(from),
+                  folder.file("Resources/MapBackup.bak"), Flag::NoConfirmation | Flag::AllowUndo});
+    QVERIFY(job);
+    // Connected only now: a report made inside the call would be missed, and this would wait in vain.
+    std::optional<FileResult> result;
+    connect(job.get(), &FileJob::finished, this, [&](const FileResult& r) { result = r; });
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(result->ok, ok);
+    QCOMPARE(QFileInfo::exists(folder.file("Resources/MapBackup.bak")),
+             ok && operation == int(ShellFileRequest::Operation::Copy));
 }
 
 QTEST_MAIN(TestShellCopy)

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 namespace brindle::test {
 
@@ -111,10 +112,21 @@ std::unique_ptr<ProcessJob> FakeServices::runProcess(const QString& program, con
     return std::make_unique<ScriptedJob<ProcessJob, ProcessResult>>(take(processAnswers, "a program run"));
 }
 
-bool FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)
+std::unique_ptr<FileJob> FakeServices::shellFileOperation(QWidget*, const ShellFileRequest& request)
 {
     shellRequests.append(request);
-    return take(shellAnswers, "a shell file request", request.from);
+    return std::make_unique<ScriptedJob<FileJob, FileResult>>(
+        FileResult{take(shellAnswers, "a shell file request", request.from), false, {}});
+}
+
+FileResult runToEnd(std::unique_ptr<FileJob> job)
+{
+    std::optional<FileResult> result;
+    QObject::connect(job.get(), &FileJob::finished, job.get(),
+                     [&result](const FileResult& r) { result = r; });
+    if (!QTest::qWaitFor([&result] { return result.has_value(); }, 60000))
+        QTest::qFail("the shell request did not end", __FILE__, __LINE__);
+    return result.value_or(FileResult{});
 }
 
 bool FakeServices::openInBrowser(const QString& address)

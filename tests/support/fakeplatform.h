@@ -54,7 +54,7 @@ public:
 
     // Scripted answers, taken in order, like the dialogs'.
     QQueue<StartResult> startAnswers;     // for startProcess
-    QQueue<bool> shellAnswers;            // for shellFileOperation
+    QQueue<bool> shellAnswers;            // for shellFileOperation: its job's ok, on the next turn
     QQueue<bool> browserAnswers;          // for openInBrowser
     QQueue<HttpResult> httpAnswers;       // each finishes its request on the next turn of the event loop
     QQueue<ProcessResult> processAnswers; // likewise for runProcess
@@ -74,7 +74,7 @@ public:
     StartResult startProcess(const QString& commandLine) override;
     std::unique_ptr<ProcessJob> runProcess(const QString& program, const QStringList& arguments,
                                            const QString& workingDirectory) override;
-    bool shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
+    std::unique_ptr<FileJob> shellFileOperation(QWidget* parent, const ShellFileRequest& request) override;
     bool openInBrowser(const QString& address) override;
     OpenResult openFtp(const QString& address) override;
     bool openFolder(const QString& path) override;
@@ -82,5 +82,9 @@ public:
     std::unique_ptr<HttpJob> httpGet(const QString& url, std::chrono::milliseconds deadline) override;
     QString shortDate() const override { return today; }
 };
+
+// Runs the event loop until `job` reports, and returns its result: for tests that drive a shell
+// request by itself.
+FileResult runToEnd(std::unique_ptr<FileJob> job);
 
 } // namespace brindle::test
