@@ -17,7 +17,8 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Brindle)
 set(CPACK_PACKAGE_EXECUTABLES brindle Brindle)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# The zip unpacks to one folder, Brindle\, that is a portable copy: settings are kept beside it.
+# The zip unpacks to one folder, Brindle-<version>-windows-x64\, that is a portable copy: settings
+# are kept beside brindle.exe.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_ARCHIVE_FILE_NAME Brindle-${PROJECT_VERSION}-windows-x64)
 
