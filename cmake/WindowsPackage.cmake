@@ -36,11 +36,18 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
-set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
-set(CPACK_NSIS_DEFINES "RequestExecutionLevel user")
+set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\Programs")
+# A 64-bit installer for a 64-bit program (Debian's NSIS has the stubs), which 64-bit Wine runs.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# CPack's installer asks for administrator rights and installs for all users when it may; this
+# one stays with the user who runs it: CPack's own script, with those two choices turned round.
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in brindle_nsis)
+string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" brindle_nsis "${brindle_nsis}")
+string(REPLACE "SetShellVarContext all" "SetShellVarContext current" brindle_nsis "${brindle_nsis}")
+file(WRITE ${CMAKE_BINARY_DIR}/cpack-nsis/NSIS.template.in "${brindle_nsis}")
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_BINARY_DIR}/cpack-nsis)
 # .ppf files open in Brindle: registered for this user alone (HKCU\Software\Classes).
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
-  SetShellVarContext current
   WriteRegStr HKCU "Software\Classes\.ppf" "" "Brindle.PPFPatch"
   WriteRegStr HKCU "Software\Classes\Brindle.PPFPatch" "" "PPF patch"
   WriteRegStr HKCU "Software\Classes\Brindle.PPFPatch\DefaultIcon" "" "$INSTDIR\brindle.exe,0"
@@ -48,12 +55,13 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 ]=])
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
-  SetShellVarContext current
   ReadRegStr $0 HKCU "Software\Classes\.ppf" ""
   StrCmp $0 "Brindle.PPFPatch" 0 +2
     DeleteRegKey HKCU "Software\Classes\.ppf"
   DeleteRegKey HKCU "Software\Classes\Brindle.PPFPatch"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 ]=])
+# The install commands hold quotes and blanks that must reach the script as written.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR ZIP NSIS)
 include(CPack)
