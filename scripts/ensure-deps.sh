@@ -5,8 +5,8 @@
 brindle_packages="cmake ninja-build g++ qt6-base-dev dpkg-dev desktop-file-utils qt6-tools-dev qt6-l10n-tools
  qt6-translations-l10n lintian appstream shared-mime-info xdg-utils libglib2.0-bin man-db
  libglib2.0-dev"
-# The Windows build of the Qt-free parts and Wine for its tests (test.sh).
-brindle_windows_packages="g++-mingw-w64-x86-64-posix wine wine64"
+# The Windows build, Wine for its tests and NSIS for its installer (test.sh).
+brindle_windows_packages="g++-mingw-w64-x86-64-posix wine wine64 nsis"
 
 brindle_ensure_deps() {
     local missing=""

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <set>
 
 #include "win32text.h"
@@ -77,13 +76,13 @@ bool writeAllAt(HANDLE h, std::uint64_t offset, const void* data, std::size_t co
 std::string freshName(const std::string& folder, std::string_view prefix)
 {
     static std::atomic<unsigned> counter{0};
-    static std::mt19937 random{std::random_device{}()};
-    static std::mutex lock;
-    unsigned r;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        r = static_cast<unsigned>(random());
-    }
+    // The clock sets this process's names apart from those an earlier process with the same id
+    // left behind. Not <random>: its engine is a template that Qt instantiates too, and a static
+    // link keeps one copy, which breaks the register assumptions of code compiled against the other
+    // (Qt's temporary-file names then crash).
+    LARGE_INTEGER ticks{};
+    ::QueryPerformanceCounter(&ticks);
+    const auto r = static_cast<unsigned>(ticks.QuadPart ^ (ticks.QuadPart >> 32));
     return joinPath(folder, std::string(prefix) + std::to_string(::GetCurrentProcessId()) + "-" +
                                 std::to_string(counter.fetch_add(1)) + "-" + std::to_string(r % 1000000u));
 }

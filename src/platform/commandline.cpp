@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 
 #include "commandline.h"
+#include "wine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,7 +197,7 @@ LaunchPlan planProgram(const QString& program, const QStringList& args, const QS
     }
     const QByteArray head = file.read(256);
 
-    if (head.startsWith("MZ")) {
+    if (head.startsWith("MZ") && !runsWindowsPrograms()) {
         if (wine.isEmpty()) {
             plan.problem = QCoreApplication::translate(
                                "brindle::LaunchPlan",

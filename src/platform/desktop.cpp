@@ -3,36 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <cstdlib>
 
+#include "datafolder.h"
 #include "fileio.h"
 #include "qtpath.h"
 
 namespace brindle {
-
-namespace {
-
-bool isSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-} // namespace
-
-QString missingDisplay()
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
-        return {};
-    return QCoreApplication::translate(
-        "brindle::Desktop", "Brindle needs a graphical desktop, and there is none here (neither DISPLAY nor "
-                            "WAYLAND_DISPLAY is set).");
-#else
-    return {};
-#endif
-}
 
 QString executableFolder(QString& problem)
 {
@@ -60,19 +36,14 @@ QString executableFolder(QString& problem)
 
 DataFolder chooseDataFolder(const QString& programFolder)
 {
-    // An installed copy lies in <prefix>/bin beside its data in <prefix>/share/brindle (whatever
-    // its desktop file is called); even where its folder is writable (root), settings do not
-    // belong there.
-    const bool installed =
-        QFileInfo(QDir(programFolder).filePath(QStringLiteral("../share/brindle"))).isDir();
-    if (!installed && QFileInfo(programFolder).isWritable())
+    const QString installed = installedCopy(programFolder);
+    if (installed.isEmpty() && QFileInfo(programFolder).isWritable())
         return {programFolder, true, {}};
 
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = userDataBase();
     const QString why =
-        installed
-            ? QCoreApplication::translate("brindle::Desktop", "Brindle is installed in %1")
-                  .arg(QDir::toNativeSeparators(programFolder))
+        !installed.isEmpty()
+            ? installed
             : QCoreApplication::translate("brindle::Desktop", "Brindle's folder %1 is read-only for you")
                   .arg(QDir::toNativeSeparators(programFolder));
     if (base.isEmpty())

@@ -23,7 +23,7 @@ struct DataFolder
 
 // The program's own folder when it is a portable copy the user may write; otherwise (an
 // installed copy, or a folder the user cannot write) the per-user data folder
-// ($XDG_DATA_HOME/Brindle), created with an empty Resources/ on first use.
+// ($XDG_DATA_HOME/Brindle, %APPDATA%\Brindle), created with an empty Resources/ on first use.
 DataFolder chooseDataFolder(const QString& programFolder);
 
 } // namespace brindle

@@ -9,4 +9,7 @@ namespace brindle {
 // The Wine launcher for Windows programs, empty when there is none (or none is needed).
 QString wineLauncher();
 
+// True where Windows programs start by themselves, without Wine.
+bool runsWindowsPrograms();
+
 } // namespace brindle

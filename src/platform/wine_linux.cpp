@@ -9,4 +9,9 @@ QString wineLauncher()
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }
 
+bool runsWindowsPrograms()
+{
+    return false;
+}
+
 } // namespace brindle
