@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test: once as built for users, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and then the Windows build (brindle.exe,
 # brindle-ppf.exe, the zip and the installer) with its tests under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's map copy (temporary file beside the target, flushed, renamed over it) against the
 // durable floor: a plain 1 MiB read/write loop into a temporary file, fsync and rename. `cp`, which
 // neither flushes nor renames, is printed beside them. One 300 MB file in the build folder (or the

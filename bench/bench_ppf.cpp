@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PPF library on a map of 300 MB and a patch of about 20,000 scattered records plus one 2 MB
 // changed block:
 // - make, against reading both files once (the least any maker must do);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the settings store answers the start-up reads and stores one setting, measured
 // against what the same work costs without the store: the file parsed once and looked up in
 // memory, and a plain write + fsync + rename of the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup window on the largest settings file (8 boxes of 999 entries): opening it until it is
 // painted, against a bare Qt window with the same widgets filled from memory; one keystroke in a
 // field until its write is done, against the bare durable write of the same bytes; and closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from process start to the main window on screen, against a bare Qt window with the same
 // widgets filled from memory. Every measurement runs in a fresh child process (this program run
 // with --child), so each one pays for a cold QApplication, window construction, loading and

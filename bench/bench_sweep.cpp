@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the start-up sweep of work files left by killed runs costs: removeStaleWorkFiles on a
 // program folder as Brindle lays it out, and on folders crowded with other files (a copy
 // unpacked into Downloads), each with a few stale work files to remove in every round.

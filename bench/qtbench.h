@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Qt benchmarks share: dialogs and services that are never asked anything, waiting for a
 // window's first paint, the main window's widgets without the program behind them, and running

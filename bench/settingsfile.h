@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings files as a user's Settings.ini looks after years of adding tools: eight link boxes
 // with an item and a link per entry, the favourite site and the odd chore settings. Shared by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hardening flags Debian builds its packages with, as dpkg-buildflags gives them (all of them,
 # bindnow included). Only those: optimisation and debug flags stay the build type's.
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing Brindle the usual way, and packaging it for Debian with CPack.
 include(GNUInstallDirs)
 

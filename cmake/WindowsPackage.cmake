@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Brindle for Windows users: the program folder as a portable zip (`cpack -G ZIP`) and a per-user
 # installer (`cpack -G NSIS`, Debian's nsis). Both hold brindle.exe, brindle-ppf.exe, Resources\
 # and the translations, as the build's program folder has them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows cross build with Qt for Windows: the mingw-w64 toolchain, plus the static Qt that
 # scripts/get-qt-windows.sh puts into the cache folder (or the folder BRINDLE_QT_WINDOWS names),
 # with Debian's own Qt of the same version as the host tools (moc, rcc, uic). Without that Qt the

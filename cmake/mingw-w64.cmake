@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix: posix
 # threads, which std::thread and friends need). Programs are linked -static so that they need
 # no compiler DLLs beside them. Tests run under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes any bytes as a PPF patch, applies or undoes it on a generated map through the library
 // and checks the outcome against a small in-memory reference applier written here from the
 // format alone: the same refusals, the same "already patched", the same resulting bytes, the

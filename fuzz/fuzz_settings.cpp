@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes any bytes as Settings.ini, writes one key through WriteINI and checks that the key
 // reads back, that every other key reads as before, and that the file on disk changed by one
 // line (or one inserted line, or one appended section) and nothing else.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the main window's background (359 x 289): a dusk gradient with faint contour lines.
 # Needs ImageMagick. Run from this folder: ./make-background.sh
 set -e

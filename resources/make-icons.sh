@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the icon at the sizes the desktop's icon theme asks for. Needs ImageMagick with rsvg.
 # Run from this folder: ./make-icons.sh
 set -e

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by run.sh and test.sh: installs the Debian packages Brindle needs, once.
 # Translations: qt6-tools-dev (lupdate/lrelease for CMake), Qt's own .qm files. Package checks:
 # lintian, appstream, shared-mime-info, xdg-utils with gio (libglib2.0-bin) and man-db. GIO for

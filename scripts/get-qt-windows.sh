@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # get-qt-windows.sh [--prebuilt-only]: puts Qt 6.4.2 for 64-bit Windows (static, qtbase) into the cache folder and
 # prints that folder. Takes the prebuilt archive from ../shared/toolchains when its SHA-256 is the
 # one below; otherwise builds the same from Debian's qt6-base source (scripts/build-qt-mingw.sh).

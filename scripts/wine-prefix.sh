@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # wine-prefix.sh start|stop PREFIX: the Wine prefix that a Windows build's tests run in.
 # Wine's server and the helpers it starts keep every file they inherit open, a pipe of the
 # caller's included, so the server is started first with its output going to files, and stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about window: the program's name and author, a paragraph on each feature, three links to
 // web sites and the credits. It reads and writes no settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How failures of the settings file reach the user, for as long as this object lives.
 

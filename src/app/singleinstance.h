@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One Brindle per user and settings file: a second start hands its arguments to the running one
 // over a local socket and ends. Copies with different settings files run side by side.

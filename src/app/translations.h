@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's language: Brindle's own texts and Qt's (the standard buttons, the file dialog).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings as the windows speak of them: every key the program reads or writes, in QString,
 // through the settings store. No window names a section, a key or a read width itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings file's names and read widths, without Qt, for the windows' vocabulary
 // (config.h) and for the store's own tests and benchmarks.

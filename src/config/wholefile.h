@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings file handled as one text, for the settings file editor: read whole, shown decoded
 // as the store decodes it, written back in its own encoding and line breaks, and replaced only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings file editor: the whole of Settings.ini as text. Save keeps the old file as
 // Settings.bak and Restore puts that copy back; both end the program, so that the next start

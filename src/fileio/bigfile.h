@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Large files (maps of hundreds of MB): positional reads, a new file built beside its
 // destination that replaces it only when complete, and a durable copy. Paths and errors follow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Durable files without Qt, for the settings store, the PPF engine and the windows' file work.
 // One implementation per operating system, chosen by CMake (fileio_<os>.cpp, bigfile_<os>.cpp);

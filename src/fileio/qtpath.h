@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Paths between the Qt side and the file services, for Qt users only (the services themselves
 // have no Qt). The services take UTF-8 on every system; the system's 8-bit encoding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the Win32 implementation files only: UTF-8 paths to the wide form the system takes,
 // the system's error codes in plain words, and when an existing file may not be replaced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start-up window: eight link boxes of the user's tools and the buttons of the map and
 // console chores.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One safety copy of a map: "Backup your current mod" copies a chosen map to
 // Resources/MapBackup.bak and remembers where it came from; "Restore your backup" copies it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One way of applying and making patches. PpfTools asks for the files and shows the run; an
 // engine keeps the user's files safe around its run and tells the user how it ended. A new patch

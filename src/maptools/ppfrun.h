@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One call of the PPF library in the background, so that the window stays responsive while a map
 // of hundreds of MB is patched. Progress and the end come back on the thread that started it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Apply a PPF" and "Make a PPF". When the PPF 3.0 tools appf3.exe and mppf3.exe lie in Resources
 // they do the patching; without them the built-in PPF engine does it in the background. This asks

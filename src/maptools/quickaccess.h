@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Places the modder visits often: the console's maps over FTP, the local mod folder, the page of
 // new mods and the favourite site. Each click reads the settings afresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Check for Program Updates": asks the update server which release is current and says whether
 // it differs from this one. The window stays usable while it waits; Cancel stops the wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way work runs off the window's thread: QtConcurrent runs it on the thread pool, a
 // QPromise carries its progress and its result, and a QFutureWatcher hands both to the thread

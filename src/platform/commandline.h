@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turning a stored command line into a program to run. Links are stored as a file dialog
 // returned them: full paths, unquoted even when they hold blanks, sometimes followed by

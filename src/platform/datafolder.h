@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What tells an installed copy from a portable one, and where the user's own data lives. One
 // implementation per operating system (desktop_linux.cpp, desktop_win32.cpp), chosen by CMake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How this copy of Brindle sits on the desktop: whether there is a display to show windows on,
 // and which folder holds its settings and resources.

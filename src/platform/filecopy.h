@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A copy of one file off the window's thread, for the shell's copy: written beside `to` and
 // renamed over it only when complete, so a failure or a cancel leaves `to` as it was. Asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the windows ask of the operating system, in two interfaces: modal dialogs (Dialogs) and
 // services that run on their own (Services). One implementation of each runs on Qt; tests pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform's services on Qt: one file per concern (qtprocesses, qtnetwork, qtshellfiles), and
 // what differs by operating system in files named for it (desktopopen_linux, trash_linux, wine_linux).

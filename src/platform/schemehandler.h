@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's programs for kinds of addresses, asked of the desktop's own records (GIO on
 // Linux) without starting anything, and the start of one of them with an address. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIO first: its headers use names that Qt's keywords would replace.
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

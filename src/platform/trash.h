@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's trash, for files the user may want back. One implementation per desktop family,
 // chosen by CMake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows programs on this system: the program that runs them. One implementation per
 // operating system, chosen by CMake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brindle-ppf: the PPF library from the command line, for scripts. Unlike the PPF 3.0 tools it
 // says through its exit status what happened.
 

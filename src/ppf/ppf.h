@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PPF patches without Qt: apply PPF 1.0, 2.0 and 3.0, undo PPF 3.0 patches that carry undo
 // data, make PPF 3.0 patches (with undo data and the validation block), read a patch's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making PPF 3.0 patches: both files are read once, side by side, in bounded memory.
 
 #include <algorithm>

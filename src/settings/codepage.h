@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 8-bit encoding of settings files without a byte-order mark, which differs by system.
 // Windows' profile services, through which other programs read the file, take such a file in

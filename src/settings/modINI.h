@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading and writing one key of a settings file. Strings are UTF-8. A non-empty folder is
 // used as given; an empty one means the program folder (see profilestore.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machinery behind ReadINI and WriteINI: where the file is, the cache that spares
 // re-reading an unchanged file, and how failures reach the user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One settings file held in memory as its exact bytes plus an index of its sections and
 // keys. Edits change the bytes of one line (or insert one), never anything else.

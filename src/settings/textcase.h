@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text helpers of the settings store: the file is 8-bit text that may hold UTF-8 or,
 // when written on Windows, the system's code page; names match without regard to case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup window: eight pages, one per link box, and the console, mod folder and favourite-site
 // settings. Every edit is written to the settings file the moment it is made; closing the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list of a link box's entries on a setup page. `chosen` fires when the user clicks a line
 // or moves to a line with the keyboard, never when the program fills or selects the list.

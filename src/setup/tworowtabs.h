@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tab control whose tabs lie in rows of a fixed number (Qt's tab bar has only one row). It looks
 // and behaves like tabs: a click or Space selects, the arrow keys, Home and End move between tabs

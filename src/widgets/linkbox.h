@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A link box: a drop-down combo box with an editable text field, whose `picked` signal fires
 // when the user picks an entry from its list or moves the selection with the keyboard, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Says that work is going on, with a busy bar and Cancel. The busy cursor shows at once; the
 // window itself only when the work lasts longer than a moment, so quick work does not flash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A push button whose caption wraps onto a second line, and past that is cut with "…" at its
 // end, instead of spilling over the button's edges. Its text() stays the caption as set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about window: its texts, and links that open their sites by mouse and keyboard.
 
 #include <QAccessible>

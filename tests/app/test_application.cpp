@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows together: opening each once, the setup window acting on the main window, and the
 // order in which they close.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application connects the main window's action buttons to the map tools.
 
 #include <QPushButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Brindle per user and settings folder: a second start hands its arguments to the first.
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's language: Brindle's translation from where this copy keeps it, and Qt's own for
 // the standard buttons.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys as the windows use them: how much of each value comes back, and when a write counts
 // as stored.
 

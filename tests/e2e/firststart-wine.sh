@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # firststart-wine.sh WINE BRINDLE.exe FOLDER: a copy of brindle.exe in an empty folder, started
 # offscreen under Wine, writes Settings.ini beside itself with the first start's contents.
 set -u

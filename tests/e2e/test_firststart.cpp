@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program, copied into an empty folder and started as a user would start it.
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One session of the program as a user drives it: the real application with the real Qt dialogs
 // and services, opening the setup window from the menu, typing into it, closing it, closing the
 // program, and then the settings file on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file editor on real files: save with a backup, restore from it, and what is kept
 // when something is missing or fails.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file as one text: decoded as the store reads it, written back the same way, and
 // replaced whole without a moment without a file.
 

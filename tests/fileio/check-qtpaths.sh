@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-qtpaths.sh SRC: no source hands a path to the file services in the system's 8-bit
 # encoding (QFile::encodeName is the ANSI code page on Windows, which loses every other
 # character); they take UTF-8 through qtpath.h.

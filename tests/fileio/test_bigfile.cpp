@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The durable-file services: the durable copy (also used for map backups), the work file that
 // replaces its destination only when committed, and what a killed work leaves behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 file services: UTF-8 paths, long paths, atomic replacement, stamps, reasons.
 
 #include <vector>

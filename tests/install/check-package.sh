@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as a distribution would (a tree of its own, the update check built
 # out, the distribution's hardening flags) and checks its files and fields. The package stays in
 # OUT_DIR for the checks of test_install.

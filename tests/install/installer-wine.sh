@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # installer-wine.sh WINE BUILD-DIR: the installer cpack makes, run silently under Wine for the
 # user alone: the program in %LOCALAPPDATA%\Programs\Brindle, a Start-menu entry, .ppf files
 # opening in Brindle; the installed program keeps its settings in %APPDATA%\Brindle; the

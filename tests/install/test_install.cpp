@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brindle installed with `cmake --install` into a temporary prefix, started as a user would start
 // it from the desktop menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a scripted platform: start-up, the link boxes and launching.
 
 #include <QAbstractItemView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backup and restore of one map: what is asked, what is copied where, and what is remembered.
 
 #include <QDir>

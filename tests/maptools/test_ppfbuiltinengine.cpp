@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in engine's reports in the window: the PPF library reports codes and numbers, and
 // every word the user reads comes through the translation, also those about a damaged patch.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applying and making PPF patches with stand-ins for appf3.exe and mppf3.exe: shell scripts under
 // those names in the program's Resources folder that record their arguments and print what the
 // real tools print. Real processes, real copies. Without them, the built-in engine on real maps.

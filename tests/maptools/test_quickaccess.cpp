@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quick-access buttons: the FTP address and what happens when nothing can open it, the mod
 // folder, the page of new mods and the favourite site.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A temporary folder whose own name holds blanks, filled with the kinds of files a stored
 // command line can name: Linux programs, scripts, Windows programs, plain files.

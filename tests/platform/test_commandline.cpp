@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning stored command lines into programs to run: Windows argument splitting, and finding
 // the program in a line whose path holds unquoted blanks, on real files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a copy of Brindle keeps its settings, and what it says without a display.
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that runs while the window goes on: HTTP requests against a server on loopback, programs
 // run for their output, and file copies on a thread of their own.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt platform on real files and real processes: starting stored command lines without
 // waiting, the message shown when nothing starts, file-dialog filters and file copies.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which program gets an ftp:// address, asked of GIO on desktop files of a private data folder:
 // the desktop's handler unless it is a web browser or runs in a terminal, then the other
 // programs registered for ftp addresses, then FTP clients and file managers on the PATH that can

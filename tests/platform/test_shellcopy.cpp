@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell's copy and delete on real files: a replace asks first, a replaced or deleted file goes
 // to the trash, and a copy that fails or is cancelled leaves the destination as it was.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-imports.sh OBJDUMP PROGRAM.exe: the program needs no DLL beyond Windows' own (no
 # compiler runtime such as libstdc++, libgcc or libwinpthread beside it).
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds PPF patches byte by byte for the tests, so that every field can be set, left out or
 // damaged on purpose. Kept independent of the library's own writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PPF library on real files: the patches the PPF 3.0 tools made, patches made by the
 // library itself, hand-built and damaged patches, cancels, failures and the safety copy.
 

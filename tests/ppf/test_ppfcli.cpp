@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brindle-ppf as scripts run it: the built program, its exit status and what it leaves behind.
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brindle-ppf.exe on the shared PPF files, started as Windows starts programs (a UTF-16 command
 // line), with file names that the ANSI code page cannot all hold.
 // Arguments: the program, the folder of the PPF files.

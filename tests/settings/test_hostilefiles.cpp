@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files and program folders as a hostile (or merely unusual) user sets them up: each
 // row says what must happen to a read and a write, and what the file holds afterwards.
 

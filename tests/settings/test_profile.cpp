@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store as the program sees it: ReadINI and WriteINI on real files.
 
 #include <QDir>

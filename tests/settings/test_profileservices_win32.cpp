@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReadINI and WriteINI against Windows' own profile services, in one process: what either
 // writes, the other reads the same, and both read any file alike.
 

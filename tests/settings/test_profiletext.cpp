@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces under the store: entry counts, text decoding and name matching.
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup window on a scripted platform: its load, the link box editing, the setting fields and
 // its closing.
 

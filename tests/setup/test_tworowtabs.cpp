@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-row tab control: mouse, keyboard and what assistive tools see.
 
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scripted fakes of the platform for tests: answers come from queues set up by the test, and
 // every request a window makes is recorded. Asking for an answer that was not scripted fails

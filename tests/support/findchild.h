@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds a control by its object name. A missing control fails the test and stops it there,
 // instead of handing back a null pointer to crash on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test programs without Qt, for builds that have none (the Windows build). A check that fails
 // prints where it is and what it found and marks its test failed; main() runs the tests and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Points HOME and XDG_DATA_HOME at a temporary folder while the object lives, so that files the
 // program moves to the trash land in a trash of the test's own. Files to be trashed should lie

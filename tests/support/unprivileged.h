@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a piece of a test as a user without privileges, so that permission checks hold also when
 // the tests run as root (as CI does).

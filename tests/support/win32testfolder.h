@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For the Windows test programs: a fresh folder with a non-ASCII name under the temporary
 // folder, removed with everything in it at the end, and file access straight through Win32,
