@@ -47,6 +47,14 @@
         <source>No program could open the FTP address (tried: %1).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is not a regular file, so it was left as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SettingsFailureReporter</name>
@@ -100,7 +108,11 @@ The change was not stored. You will be told again only after a setting has been 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Brindle</source>
+        <source>%1, and there is no folder for your own data either (is HOME set?). Nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, and the folder for your settings, %2, cannot be created. Nothing was changed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -169,6 +181,141 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
         <source>The backup file is missing, so there is nothing to restore. Your map was not touched.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>A PPF tool is still running. Please wait until it has finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A backup or restore is still being copied. Please wait until it has finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This map&apos;s name begins or ends with a blank, or holds a line break, so Brindle could not remember it exactly. Please rename the map and make the backup again. Nothing was copied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is one of Brindle&apos;s own files, not a map. Nothing was copied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Brindle cannot write its settings file, so it could not remember which map the backup belongs to. Nothing was copied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was restored.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The remembered map is not a full path.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The remembered map is one of Brindle&apos;s own files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The remembered map is a folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The remembered map is not a regular file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The remembered map cannot be replaced: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>brindle::PpfBuiltInEngine</name>
+    <message>
+        <source>The patch was applied successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your map as it was before is kept at:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your map was not changed. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patching was stopped. Your map was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch was not applied. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your map was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Making the PPF was stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF was not made. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>brindle::PpfToolEngine</name>
+    <message>
+        <source>The existing PPF could not be moved out of the way, so no new one was made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patching was stopped. Your map was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF tool could not be started, so your map was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch was applied successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patching did not finish, and your map could not be put back. A copy of it as it was before is here:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patching was stopped. Your map was put back as it was before.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF tool ended abnormally. Your map was put back as it was before.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch was not applied. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your map was put back as it was before.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF tool could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Making the PPF was stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF tool ended abnormally.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF was not made. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>brindle::PpfTools</name>
@@ -217,67 +364,6 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The existing PPF could not be moved out of the way, so no new one was made.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The PPF tool could not be started, so your map was not changed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Patching was stopped. Your map was put back as it was before.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The PPF tool ended abnormally. Your map was put back as it was before.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Patching did not finish, and your map could not be put back. A copy of it as it was before is here:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The patch was applied successfully.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The patch was not applied. %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your map as it was before is kept at:
-%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your map was not changed. %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Patching was stopped. Your map was not changed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your map was not changed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Making the PPF was stopped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The PPF was not made. %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The PPF tool could not be started.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The PPF tool ended abnormally.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The PPF was made successfully.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -293,27 +379,176 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
         <source>The PPF that was there before is at %1.</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>brindle::QtFileJob</name>
     <message>
-        <source>Cannot copy %1: the source and the destination are the same file.</source>
+        <source>1 record</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot read %1: %2</source>
+        <source>%1 records</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot write %1: %2</source>
+        <source>it is not a PPF patch: it does not begin with PPF10, PPF20 or PPF30</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The copy was cancelled; %1 is as it was.</source>
+        <source>it ends inside its header (%1 of %2 bytes)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot move %1 to the trash: %2</source>
+        <source>it ends inside its validation block (%1 of %2 bytes)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its header is inconsistent: it begins as %1 but its encoding byte is %2 (%1 has %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its header is damaged: the validation and undo flags must be 0 or 1, they are %1 and %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its validation block is for an unknown image type (%1), so it cannot be checked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its FILE_ID.DIZ area ends in a length field of %1 bytes, where %2 has %3; where its records end is ambiguous, so it is not used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its FILE_ID.DIZ area gives a text length of %1 bytes that does not lead to the area&apos;s beginning; where its records end is ambiguous, so it is not used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record %1 (at byte %2) is the start of a FILE_ID.DIZ area whose end is missing or damaged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record %1 (at byte %2) is cut short: it needs %3 bytes, the records end %4 bytes after its start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record %1 (at byte %2) is cut short: the records end %3 bytes after its start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patched: %1 of the %2 patch applied to %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patched: %1 of the %2 patch &quot;%3&quot; applied to %4.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made %1: %2, %3 bytes added at the end.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made %1: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 patch: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch holds no changes: the map was not touched.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map is already patched: it holds every byte of this patch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map already holds the bytes from before the patch: nothing to undo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The two files are the same: no patch was written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch %1 was not used: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch %1 holds no undo data (%2), so it cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map %1 cannot be changed: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch does not fit this map: it was made for a file of %1 bytes, %2 has %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The safety copy cannot be the map itself (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch does not fit this map: record %1 writes at byte %2 (%3), past the end of the map (%4 bytes).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch does not fit this map: the 1024 bytes at %1 are not those of the file the patch was made from (validation failed).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The description is %1 bytes long; a patch holds at most %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The FILE_ID.DIZ text is %1 bytes long; a patch holds at most %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image type must be 0 (BIN) or 1 (GI).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The modded file (%1 bytes) is shorter than the unmodded one (%2 bytes): a PPF 3.0 patch cannot make a file shorter.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch cannot be written over %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch %1 ended early while it was read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The patch changed while it was applied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed its size while it was copied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The files changed their size while they were read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not enough free space beside %1 for the patched copy: %2 MB needed, %3 MB free.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot make the safety copy: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A backup or restore is still being copied. Please wait until it has finished.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PPF would be written over one of Brindle&apos;s own files. Please choose another name for it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -325,6 +560,18 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
     </message>
     <message>
         <source>The server did not answer in time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer is longer than the %1 KiB a request may bring.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent the request on to another server (%1), which is not followed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent the request on more than %1 times.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -347,6 +594,22 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
     <name>brindle::QtServices</name>
     <message>
         <source>there is no trash folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot copy %1: the source and the destination are the same file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy was cancelled; %1 is as it was.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot move %1 to the trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot copy %1 to %2: %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -378,6 +641,18 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
     </message>
     <message>
         <source>The web browser could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your favourite site&apos;s address is not a web address; only http and https addresses open. Please check it in setup.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your Xbox&apos;s IP address is not an IP address or a host name. Please check your FTP settings in setup.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port after your Xbox&apos;s IP address must be a number from 1 to 65535. Please check your FTP settings in setup.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -435,6 +710,21 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>brindle::config</name>
+    <message>
+        <source>It is %1 MB; a settings file may be at most %2 MB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It begins like a UTF-16 text but is not valid UTF-16.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is not a text file: it holds the control character %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -502,6 +792,21 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
     </message>
     <message>
         <source>The settings file %1 cannot be written; it was left as it was, and so was the backup.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This text cannot be saved: Brindle could not read it back as its settings file. Nothing was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings file %1 was changed by another program, or by the setup window, since it was opened here.
+
+Yes: save your text over it; the changed file is kept as the backup copy.
+No: show the changed file here instead; your edits are dropped and nothing is saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backup copy %1 is not a settings file Brindle can read, so it was not restored. Your settings file and the backup were left as they were.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -815,6 +1120,10 @@ Install Wine (for example: sudo apt install wine) and pick the entry again.</sou
     </message>
     <message>
         <source>Editing the INI file by hand is still new and may not be entirely stable. Don&apos;t worry too much: the worst it can do is muddle your settings file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Xbox&apos;s IP address takes at most %1 characters; the pasted text was not taken.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
