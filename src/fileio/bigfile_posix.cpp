@@ -192,29 +192,6 @@ std::string posix::replaceRefusal(const std::string& path, const struct stat& st
 
 // ---- InputFile
 
-InputFile::~InputFile()
-{
-    close();
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), size_(other.size_), path_(std::move(other.path_))
-{
-    other.handle_ = -1;
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        size_ = other.size_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 bool InputFile::open(const std::string& path, Error& error)
 {
     close();

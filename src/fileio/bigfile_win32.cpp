@@ -149,29 +149,6 @@ bool noHardLinks(DWORD code)
 
 // ---- InputFile
 
-InputFile::~InputFile()
-{
-    close();
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), size_(other.size_), path_(std::move(other.path_))
-{
-    other.handle_ = -1;
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        size_ = other.size_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 bool InputFile::open(const std::string& path, Error& error)
 {
     close();

@@ -280,26 +280,6 @@ void syncFolder(const std::string& folder)
 // ---- UpdateLock: a lock on the folder that holds the file. A lock on the file itself would be
 // lost with the file when a rewrite renames a new one over it.
 
-UpdateLock::~UpdateLock()
-{
-    release();
-}
-
-UpdateLock::UpdateLock(UpdateLock&& other) noexcept : handle_(other.handle_)
-{
-    other.handle_ = -1;
-}
-
-UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
 {
     release();

@@ -378,26 +378,6 @@ bool heldByName(const std::wstring& name)
 
 } // namespace
 
-UpdateLock::~UpdateLock()
-{
-    release();
-}
-
-UpdateLock::UpdateLock(UpdateLock&& other) noexcept : handle_(other.handle_)
-{
-    other.handle_ = -1;
-}
-
-UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 bool UpdateLock::acquire(const std::string& path, Error& error, int waitMs)
 {
     release();
