@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "application.h"
+#include "arguments.h"
 #include "config.h"
 #include "desktop.h"
 #include "qtdialogs.h"
@@ -54,9 +55,10 @@ QString usage(const QCommandLineParser& parser)
 // without a window. Returns the exit code then, else -1 and the files to open.
 int readCommandLine(int argc, char** argv, QStringList& files)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // As UTF-8 from the system: Windows' 8-bit argv would lose any character outside its code page.
+    QStringList arguments{QString::fromLocal8Bit(argc > 0 ? argv[0] : "brindle")};
+    for (const std::string& argument : brindle::fileio::utf8Arguments(argc, argv))
+        arguments << QString::fromStdString(argument);
     QCommandLineParser parser;
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

@@ -300,7 +300,7 @@ int showInfo(const std::string& patch)
 int main(int argc, char** argv)
 {
     // UTF-8 on every system (Windows hands over its wide command line).
-    std::vector<std::string> utf8 = brindle::ppf::utf8Arguments(argc, argv);
+    std::vector<std::string> utf8 = brindle::fileio::utf8Arguments(argc, argv);
     if (utf8.empty())
         return usage("no command given");
     // The command comes first; options and files follow in any order, as getopt_long sorts them.

@@ -5,7 +5,7 @@
 
 #include <shellapi.h>
 
-namespace brindle::ppf {
+namespace brindle::fileio {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     return out;
 }
 
-} // namespace brindle::ppf
+} // namespace brindle::fileio

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace brindle::ppf {
+namespace brindle::fileio {
 
 // The arguments after the program's name. Windows passes `argv` in the ANSI code page, which
 // loses every character outside it, so there they are taken from the wide command line.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
-} // namespace brindle::ppf
+} // namespace brindle::fileio

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "arguments.h"
 
-namespace brindle::ppf {
+namespace brindle::fileio {
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
 {
@@ -9,4 +9,4 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-} // namespace brindle::ppf
+} // namespace brindle::fileio
