@@ -266,11 +266,6 @@ std::optional<bool> fileHolds(const std::string& path, std::string_view bytes, E
     return same;
 }
 
-std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes, Error& error)
-{
-    return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), error);
-}
-
 std::optional<FileStamp> replaceFileAtomically(const std::string& path,
                                                std::span<const std::string_view> pieces, Error& error)
 {

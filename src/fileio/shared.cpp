@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the move-only file handles do alike on every system; opening, closing and locking are
+// What the file services do alike on every system; opening, closing, locking and replacing are
 // the system's own (the *_posix.cpp and *_win32.cpp files).
 
 #include "bigfile.h"
@@ -48,6 +48,11 @@ UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept
         other.handle_ = -1;
     }
     return *this;
+}
+
+std::optional<FileStamp> replaceFileAtomically(const std::string& path, std::string_view bytes, Error& error)
+{
+    return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), error);
 }
 
 } // namespace brindle::fileio
